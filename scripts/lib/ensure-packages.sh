@@ -1,0 +1,32 @@
+# Installs the Debian packages the build and every test tier need, but only those missing, and
+# runs `apt-get update` at most once. Sourced by scripts/test.sh and scripts/demo.sh.
+
+QM_PACKAGES=(
+    cmake ninja-build g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    g++-mingw-w64-x86-64 wine wine64 xvfb xauth python3 procps
+)
+
+qm_missing_packages() {
+    local missing=() p
+    for p in "${QM_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    echo "${missing[@]:-}"
+}
+
+ensure_packages() {
+    local missing
+    missing=$(qm_missing_packages)
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" != 0 ]; then
+        echo "missing packages: $missing (run as root, or install them)" >&2
+        return 1
+    fi
+    echo "== installing: $missing"
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+}

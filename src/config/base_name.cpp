@@ -1,0 +1,26 @@
+// The base name: the executable's full path without its extension. Every file of the program
+// (the .ini and the .log) is this name plus a 4-character suffix written at BaseNameLength.
+#include <cstring>
+
+#include "config/config.h"
+
+char BaseName[kBaseNameSize];
+int32_t BaseNameLength;
+
+void DeriveBaseName(HINSTANCE instance) {
+    DWORD written = GetModuleFileNameA(instance, BaseName, MAX_PATH);
+    // A path that filled all 260 characters may come back unterminated on older systems.
+    if (written >= MAX_PATH) written = MAX_PATH - 1;
+    BaseName[written] = '\0';
+
+    // The last '.' anywhere in the path, even inside a folder name: D:\My.Tools\feeder gives
+    // D:\My. A path without any '.' leaves the empty name, so the files land in the current
+    // directory as ".ini" and ".log".
+    char* dot = strrchr(BaseName, '.');
+    if (dot != nullptr) {
+        *dot = '\0';
+    } else {
+        BaseName[0] = '\0';
+    }
+    BaseNameLength = (int32_t)strlen(BaseName);
+}

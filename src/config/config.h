@@ -1,0 +1,81 @@
+// Mapping configuration: the base name of the program's files, the MappingTable that says for
+// each device and control which simulator offset feeds it, and the loader that fills the table
+// from the .ini file beside the executable whenever that file has been written.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+enum {
+    kDeviceCount = 16,     // device numbers run from 1 to 16
+    kControlCount = 16,    // control index 0 to 15, in ControlKey order
+    kValueTextSize = 128,  // a profile read returns at most 127 characters and a NUL
+    kBaseNameSize = MAX_PATH + 4,  // the module path plus room for ".ini"/".log" and the NUL
+};
+
+// Control indices, in the order of the keys of a device section.
+enum ControlIndex {
+    kControlX, kControlY, kControlZ, kControlR, kControlU, kControlV, kControlS, kControlT,
+    kControlBtns1, kControlBtns2, kControlBtns3, kControlBtns4,
+    kControlPov1, kControlPov2, kControlPov3, kControlPov4,
+};
+
+// One configured control source. An all-zero entry is not in use.
+struct MappingEntry {
+    int32_t firstRangeEnd;   // field 4: one end of the range scaled onto an axis
+    int32_t secondRangeEnd;  // field 5: the other end; never equal to the first once accepted
+    int32_t initialValue;    // field 3: stands in for the value in a device's first report
+    uint16_t sourceOffset;   // field 1: simulator offset; 0 means no read is ever queued
+    int8_t size;             // field 2: -4..4; magnitude = bytes read, negative = signed
+    uint8_t valueBuffer[4];  // raw bytes read at the offset, least significant first
+};
+
+// Indexed directly by device number (1..16; row 0 is never used) and control index.
+extern MappingEntry MappingTable[kDeviceCount + 1][kControlCount];
+extern uint16_t ConfiguredMask;  // bit d-1: device d has at least one accepted key
+extern uint16_t PovSwitchMask;   // bit d-1: device d's hats are 4-way switches
+extern int FirstLoadFlag;        // set until the first load that reads the file
+
+extern char BaseName[kBaseNameSize];  // executable path cut at its last '.'
+extern int32_t BaseNameLength;        // where ".ini" or ".log" is written
+extern char IniPath[kBaseNameSize];   // BaseName + ".ini"
+
+// The sixteen key names of a device section, in control-index order.
+extern const char* const ControlKeyNames[kControlCount];
+
+// Why ParseControlValue accepted or skipped a key; tools use it to explain a configuration.
+enum ParseOutcome {
+    kKeyAccepted = 0,
+    kSkippedOffsetZero,  // the offset read as hexadecimal gave 0
+    kSkippedNoComma,     // no comma, and this control needs a size (X..T, Btns1)
+    kSkippedSizeZero,    // the size field gives 0 in its low 8 bits
+};
+
+// Fills BaseName and BaseNameLength from the module path of |instance|: the path up to its last
+// '.', or the empty string when the path has none. Called once, first thing at start-up.
+void DeriveBaseName(HINSTANCE instance);
+
+// Rebuilds IniPath, then reloads the MappingTable from it when this is the first load that finds
+// the file or when the file's archive attribute says it has been written since the last load.
+// A load clears the table first; the two masks only ever gain bits. Silent: logs nothing.
+void LoadConfiguration(void);
+
+// Reads hexadecimal digits from |text| until the first other character, modulo 2^32. No prefix,
+// no sign; no digits give 0.
+uint32_t ParseHex(const char* text);
+
+// Reads a decimal number the way atoi does (leading white space, optional sign, digits), wrapping
+// modulo 2^32 instead of overflowing. No digits give 0.
+int32_t ParseDecimal(const char* text);
+
+// Parses one control key's value into |entry| (which the caller has zeroed). On acceptance the
+// entry holds every field; on a skip it is left all zero and the outcome says why.
+ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry* entry);
+
+// A 32-bit reference to entry (device, control)'s value buffer, fit for the request block's
+// destination field: the entry's position in the table plus one, so that 0 means "none".
+uint32_t ValueBufferReference(int device, int control);
+
+// The value buffer a reference names, or null when it names no entry of devices 1..16.
+uint8_t* ValueBufferFromReference(uint32_t reference);

@@ -1,0 +1,76 @@
+// The loader: rebuilds the MappingTable from the .ini file, but only when the file is new to
+// this run or has been written since the last load. The file's archive attribute is the change
+// marker: the system sets it on every write and the loader clears it on every load.
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+
+MappingEntry MappingTable[kDeviceCount + 1][kControlCount];
+uint16_t ConfiguredMask;
+uint16_t PovSwitchMask;
+int FirstLoadFlag = 1;
+char IniPath[kBaseNameSize];
+
+const char* const ControlKeyNames[kControlCount] = {
+    "X", "Y", "Z", "R", "U", "V", "S", "T",
+    "Btns1", "Btns2", "Btns3", "Btns4", "POV1", "POV2", "POV3", "POV4",
+};
+
+static int StartsWithYes(const char* text) {
+    return (text[0] == 'Y' || text[0] == 'y') && (text[1] == 'E' || text[1] == 'e') &&
+           (text[2] == 'S' || text[2] == 's');
+}
+
+static void LoadDeviceSection(int device) {
+    char section[16];
+    char value[kValueTextSize];
+    uint16_t bit = (uint16_t)(1u << (device - 1));
+    snprintf(section, sizeof section, "Joystick%d", device);
+
+    if (GetPrivateProfileStringA(section, "POVswitch", "", value, sizeof value, IniPath) > 0 &&
+        StartsWithYes(value)) {
+        PovSwitchMask |= bit;
+    }
+    for (int control = 0; control < kControlCount; ++control) {
+        if (GetPrivateProfileStringA(section, ControlKeyNames[control], "", value, sizeof value,
+                                     IniPath) == 0) {
+            continue;
+        }
+        value[sizeof value - 1] = '\0';  // the read terminates it; a short read must not matter
+        if (ParseControlValue(value, control, &MappingTable[device][control]) == kKeyAccepted) {
+            ConfiguredMask |= bit;
+        }
+    }
+}
+
+void LoadConfiguration(void) {
+    // The log may have written ".log" after the base name in its buffer; the INI path is always
+    // the base name proper plus ".ini".
+    memcpy(IniPath, BaseName, (size_t)BaseNameLength);
+    memcpy(IniPath + BaseNameLength, ".ini", 5);
+
+    DWORD attributes = GetFileAttributesA(IniPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;  // missing: keep what we have
+    if (!FirstLoadFlag && !(attributes & FILE_ATTRIBUTE_ARCHIVE)) return;
+
+    // Clearing the marker before reading means a write made while we read is seen next time.
+    SetFileAttributesA(IniPath, FILE_ATTRIBUTE_NORMAL);
+    FirstLoadFlag = 0;
+    memset(MappingTable, 0, sizeof MappingTable);
+
+    for (int device = 1; device <= kDeviceCount; ++device) LoadDeviceSection(device);
+}
+
+uint32_t ValueBufferReference(int device, int control) {
+    return (uint32_t)(device * kControlCount + control) + 1u;
+}
+
+uint8_t* ValueBufferFromReference(uint32_t reference) {
+    if (reference == 0) return nullptr;
+    uint32_t position = reference - 1u;
+    if (position < (uint32_t)kControlCount || position >= (uint32_t)((kDeviceCount + 1) * kControlCount)) {
+        return nullptr;  // row 0 is not a device; anything past row 16 is not in the table
+    }
+    return MappingTable[position / kControlCount][position % kControlCount].valueBuffer;
+}

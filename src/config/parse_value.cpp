@@ -1,0 +1,96 @@
+// Parsing one control key's value: "offset,size,initial,first,second", offset in hexadecimal
+// without a prefix, the rest decimal or hexadecimal after an 'x'. The rules are deliberately
+// literal (a 0x prefix reads as 0, a size is taken modulo 256), since users' files rely on them.
+#include <cstring>
+
+#include "config/config.h"
+
+// Control indices from Btns2 on may be written as a bare offset: they need no size.
+static const int kFirstBareControl = kControlBtns2;
+
+static int IsHexDigit(unsigned char c, uint32_t* digit) {
+    if (c >= '0' && c <= '9') {
+        *digit = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+        *digit = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+        *digit = c - 'a' + 10;
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t ParseHex(const char* text) {
+    uint32_t value = 0;
+    uint32_t digit;
+    for (const unsigned char* p = (const unsigned char*)text; IsHexDigit(*p, &digit); ++p) {
+        value = value * 16u + digit;  // unsigned: only the last eight digits count
+    }
+    return value;
+}
+
+static int IsAtoiSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int32_t ParseDecimal(const char* text) {
+    const unsigned char* p = (const unsigned char*)text;
+    while (IsAtoiSpace(*p)) ++p;
+    int negative = 0;
+    if (*p == '+' || *p == '-') {
+        negative = (*p == '-');
+        ++p;
+    }
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + (uint32_t)(*p - '0');
+    if (negative) value = 0u - value;
+    return (int32_t)value;
+}
+
+static const char* SkipSpaces(const char* p) {
+    while (*p == ' ') ++p;  // the space character only, not tabs
+    return p;
+}
+
+// A field after the size: an 'x' or 'X' introduces hexadecimal, anything else is decimal.
+static int32_t ParseField(const char* p) {
+    p = SkipSpaces(p);
+    if (*p == 'x' || *p == 'X') return (int32_t)ParseHex(p + 1);
+    return ParseDecimal(p);
+}
+
+ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry* entry) {
+    uint32_t offset = ParseHex(SkipSpaces(text));
+    if (offset == 0) return kSkippedOffsetZero;
+
+    MappingEntry parsed = {};
+    const char* comma = strchr(text, ',');
+    if (comma == nullptr) {
+        if (controlIndex < kFirstBareControl) return kSkippedNoComma;
+    } else {
+        int8_t size = (int8_t)(uint8_t)ParseDecimal(comma + 1);
+        if (size == 0) return kSkippedSizeZero;
+        if (size > 4) size = 4;
+        if (size < -4) size = -4;
+        parsed.size = size;
+
+        // Fields 3 to 5, each after the next comma; a missing comma leaves it and the rest 0.
+        int32_t* fields[3] = {&parsed.initialValue, &parsed.firstRangeEnd, &parsed.secondRangeEnd};
+        const char* field = comma + 1;
+        for (int f = 0; f < 3; ++f) {
+            comma = strchr(field, ',');
+            if (comma == nullptr) break;
+            field = comma + 1;
+            *fields[f] = ParseField(field);
+        }
+    }
+
+    // Equal ends would make an empty range; the second is moved one up (wrapping at the top).
+    if (parsed.firstRangeEnd == parsed.secondRangeEnd) {
+        parsed.secondRangeEnd = (int32_t)((uint32_t)parsed.secondRangeEnd + 1u);
+    }
+    parsed.sourceOffset = (uint16_t)offset;  // 10000 gives offset 0: accepted, never read
+    *entry = parsed;
+    return kKeyAccepted;
+}

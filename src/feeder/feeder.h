@@ -1,0 +1,32 @@
+// The joystick feeder: acquisition of the devices, the poll-and-feed cycle with its conversions,
+// and the change log of device reports.
+#pragma once
+
+#include <cstdint>
+
+#include "feeder/driver.h"
+
+// --- acquisition ---
+extern uint16_t AcquiredMask;      // bit d-1: device d held (or the driver not enabled)
+extern int32_t DriverEnabledFlag;  // cleared once vJoyEnabled has said no; never set again
+
+// 1: device held; 0: not held (a line says why); -1: the driver is not enabled.
+int32_t AcquireDevice(int device);
+// Rebuilds the acquired mask from the configured mask and runs the cycle when any is held.
+void AcquisitionPass(void);
+// RelinquishVJD for every device of the acquired mask; the mask stays as it is.
+void RelinquishDevices(void);
+
+// --- poll-and-feed cycle ---
+extern int CycleGuard;
+extern uint32_t LastCycleTime;
+extern uint16_t PrimedMask;  // bit d-1: device d has had its reset and first report
+
+void RunFeedCycle(void);
+int32_t ConvertAxis(int device, int control);
+uint32_t ConvertPov(int device, int hat);
+
+// --- change log ---
+// Logs one line per control of |report| that differs from the device's previous report, then a
+// bare line feed; an unchanged report writes nothing. Stores the report as the new previous one.
+void LogReportChanges(int device, const DeviceReport* report);

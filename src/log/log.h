@@ -1,0 +1,43 @@
+// Log and console: the log file beside the executable, the console window that mirrors it, the
+// clock that stamps every line, and ReportError, the one way an error reaches the user.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+enum {
+    kLogTextSize = 512,     // one stamped line, or a banner
+    kReportTextSize = 260,  // "Error %d reported: %s" and its text
+};
+
+// Set while a warning box is up and around a configuration reload; timer ticks do nothing then.
+extern int32_t BusyFlag;
+// The window that owns every warning box: the program's own window, once it exists.
+extern HWND BoxOwner;
+
+// Stamps |text| with the elapsed milliseconds ("% 9d: %s\r\n") and writes it at once to the log
+// file and the console. Opens the log (and, with it, the console) on first need, unless the
+// configuration's LogConsole key says no. Never fails to the caller: a line that cannot be
+// written is dropped. Safe to call from the console handler's thread.
+void LogLine(const char* text);
+
+// Writes raw bytes to the log file and then to the console; nothing reaches the console when
+// the file write fails.
+void LogWrite(const void* bytes, uint32_t length);
+
+// Milliseconds since the first time the clock was read this run, modulo 2^32.
+uint32_t ReadClock(void);
+
+// Logs "Error %d reported: %s" (or "Error: %s" for code 0), then shows the same text in a
+// warning box titled "Quillmere Error" over BoxOwner. BusyFlag is set exactly while the box is up.
+void ReportError(int32_t code, const char* text);
+
+// Closes the console (saving its place in the configuration) and then the log file, writing the
+// closing banner. Safe to call again: a second call writes no banner.
+void CloseLogFile(void);
+
+// Internal to the log, exposed for its tests.
+void OpenLogFile(void);
+void ReopenConsole(int closeOnly);
+BOOL WINAPI ConsoleControlHandler(DWORD eventType);

@@ -1,0 +1,15 @@
+// The one door to the operating system. On Windows it is <windows.h>; on Linux it is our own
+// declaration of the small Win32 subset the system uses, which the unit tests' fakes implement.
+#pragma once
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include "platform/win32_linux.h"
+#endif

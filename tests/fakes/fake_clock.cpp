@@ -1,0 +1,30 @@
+#include "fake_clock.h"
+
+#include <atomic>
+
+#include "fake_journal.h"
+#include "platform/win32.h"
+
+namespace {
+// Starts well away from 0: a first tick of 0 would look like "not read yet" to the clock's users.
+std::atomic<uint32_t> g_now{1000000};
+std::atomic<uint64_t> g_slept{0};
+std::atomic<int> g_sleeps{0};
+}  // namespace
+
+namespace fake {
+void SetTickCount(uint32_t now) { g_now = now; }
+void AdvanceClock(uint32_t milliseconds) { g_now += milliseconds; }
+uint32_t Now() { return g_now; }
+uint64_t SleptMilliseconds() { return g_slept; }
+int SleepCount() { return g_sleeps; }
+}  // namespace fake
+
+DWORD GetTickCount(void) { return g_now; }
+
+void Sleep(DWORD milliseconds) {
+    fake::Record("Sleep(%u)", (unsigned)milliseconds);
+    g_slept += milliseconds;
+    ++g_sleeps;
+    g_now += milliseconds;
+}

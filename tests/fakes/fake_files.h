@@ -1,0 +1,23 @@
+// Files as the configuration sees them: the module path, the archive attribute that a write
+// sets and a reset clears, and private-profile reads and writes on real files.
+#pragma once
+
+#include <string>
+
+namespace fake {
+
+// The path GetModuleFileNameA reports for any module.
+void SetModulePath(const std::string& path);
+
+// Writes |bytes| to |path| as a user's editor would: the file's archive attribute becomes set.
+void WriteTextFile(const std::string& path, const std::string& bytes);
+std::string ReadTextFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Makes every SetFileAttributesA fail from now on (or succeed again), with ERROR_ACCESS_DENIED.
+void FailSetFileAttributes(bool fail);
+
+// How many times GetPrivateProfileStringA was called, and with which section/key last.
+int ProfileReadCount();
+
+}  // namespace fake

@@ -1,0 +1,355 @@
+// The configuration: base name, value parsing, the worked example and the change marker.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "config/config.h"
+#include "fake_files.h"
+#include "fake_journal.h"
+
+namespace {
+
+struct EntryCase {
+    const char* value;
+    int control;
+    ParseOutcome outcome;
+    uint16_t offset;
+    int size;
+    int32_t initial, first, second;
+};
+
+// The value table: each value on its own, for the control it is written under.
+const EntryCase kValueCases[] = {
+    {"0x0BC2,2", kControlX, kSkippedOffsetZero, 0, 0, 0, 0, 0},
+    {"x0BC2,2", kControlX, kSkippedOffsetZero, 0, 0, 0, 0, 0},
+    {"0bc2,2", kControlX, kKeyAccepted, 0x0BC2, 2, 0, 0, 1},
+    {"0BC2,2", kControlX, kKeyAccepted, 0x0BC2, 2, 0, 0, 1},
+    {"10000,2", kControlX, kKeyAccepted, 0x0000, 2, 0, 0, 1},
+    {"1FFFF,2", kControlX, kKeyAccepted, 0xFFFF, 2, 0, 0, 1},
+    {"0BC2,0", kControlX, kSkippedSizeZero, 0, 0, 0, 0, 0},
+    {"0BC2,", kControlX, kSkippedSizeZero, 0, 0, 0, 0, 0},
+    {"0BC2,256", kControlX, kSkippedSizeZero, 0, 0, 0, 0, 0},
+    {"0BC2,abc", kControlX, kSkippedSizeZero, 0, 0, 0, 0, 0},
+    {"0BC2,5", kControlX, kKeyAccepted, 0x0BC2, 4, 0, 0, 1},
+    {"0BC2,-9", kControlX, kKeyAccepted, 0x0BC2, -4, 0, 0, 1},
+    {"0BC2,-1", kControlX, kKeyAccepted, 0x0BC2, -1, 0, 0, 1},
+    {"0BC2,260", kControlX, kKeyAccepted, 0x0BC2, 4, 0, 0, 1},
+    {"0BC2,200", kControlX, kKeyAccepted, 0x0BC2, -4, 0, 0, 1},
+    {"0BC2,2,0x10", kControlX, kKeyAccepted, 0x0BC2, 2, 0, 0, 1},
+    {"0BC2,2,x10", kControlX, kKeyAccepted, 0x0BC2, 2, 16, 0, 1},
+    {"0BC2,2,X1f", kControlX, kKeyAccepted, 0x0BC2, 2, 31, 0, 1},
+    {"0BC2,2, x10", kControlX, kKeyAccepted, 0x0BC2, 2, 16, 0, 1},
+    {"0BC2,2,\tx10", kControlX, kKeyAccepted, 0x0BC2, 2, 0, 0, 1},
+    {"0BC2,2,xFFFFFFFF", kControlX, kKeyAccepted, 0x0BC2, 2, -1, 0, 1},
+    {"0BC2,4,,100", kControlX, kKeyAccepted, 0x0BC2, 4, 0, 100, 0},
+    {"0BC2,4", kControlX, kKeyAccepted, 0x0BC2, 4, 0, 0, 1},
+    {"0BC2", kControlX, kSkippedNoComma, 0, 0, 0, 0, 0},
+    {"0BC2", kControlT, kSkippedNoComma, 0, 0, 0, 0, 0},
+    {"0BC2", kControlBtns1, kSkippedNoComma, 0, 0, 0, 0, 0},
+    {"0BC2", kControlBtns2, kKeyAccepted, 0x0BC2, 0, 0, 0, 1},
+    {"0BC2", kControlPov4, kKeyAccepted, 0x0BC2, 0, 0, 0, 1},
+    // Beyond the documented rows: leading spaces, text after numbers, a sixth field, huge
+    // numbers that wrap instead of overflowing, and a range whose ends meet at the top.
+    {"   0BC2,2", kControlX, kKeyAccepted, 0x0BC2, 2, 0, 0, 1},
+    {"0BC2 junk,2 more,7 b,1 c,9 d,5", kControlX, kKeyAccepted, 0x0BC2, 2, 7, 1, 9},
+    {"123456789ABC,1", kControlX, kKeyAccepted, 0x9ABC, 1, 0, 0, 1},
+    {"0BC2,2,99999999999", kControlX, kKeyAccepted, 0x0BC2, 2, 1215752191, 0, 1},
+    {"0BC2,2,0,2147483647,2147483647", kControlX, kKeyAccepted, 0x0BC2, 2, 0, 2147483647, INT32_MIN},
+    {",,,,", kControlBtns2, kSkippedOffsetZero, 0, 0, 0, 0, 0},
+    {"-0BC2,2", kControlX, kSkippedOffsetZero, 0, 0, 0, 0, 0},
+    {"0BC2,+3,-7,-5,5", kControlX, kKeyAccepted, 0x0BC2, 3, -7, -5, 5},
+};
+
+TEST(ParseControlValue, ValueTable) {
+    for (const EntryCase& c : kValueCases) {
+        MappingEntry e = {};
+        ParseOutcome outcome = ParseControlValue(c.value, c.control, &e);
+        SCOPED_TRACE(std::string("value \"") + c.value + "\" for " + ControlKeyNames[c.control]);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(e.sourceOffset, c.offset);
+        EXPECT_EQ(e.size, c.size);
+        EXPECT_EQ(e.initialValue, c.initial);
+        EXPECT_EQ(e.firstRangeEnd, c.first);
+        EXPECT_EQ(e.secondRangeEnd, c.second);
+    }
+}
+
+TEST(ParseHex, StopsAtFirstNonDigitAndKeepsLastEightDigits) {
+    EXPECT_EQ(ParseHex("0BC2"), 0x0BC2u);
+    EXPECT_EQ(ParseHex("ffFF"), 0xFFFFu);
+    EXPECT_EQ(ParseHex("0x10"), 0u);
+    EXPECT_EQ(ParseHex(""), 0u);
+    EXPECT_EQ(ParseHex("G1"), 0u);
+    EXPECT_EQ(ParseHex("1g2"), 1u);
+    EXPECT_EQ(ParseHex("123456789"), 0x23456789u);
+    EXPECT_EQ(ParseHex("12\xC3\xA9"), 0x12u);  // a byte outside 7-bit ASCII ends the number
+}
+
+TEST(ParseControlValue, AnyBytesStayInsideTheText) {
+    // Every single byte value, alone and around commas, under every control: no crash, no read
+    // past the terminator (the sanitizers watch), and a skip or an accept only.
+    char text[8];
+    for (int b = 1; b < 256; ++b) {
+        const char* shapes[] = {"%c", "1%c", "1,%c", "1,2,%c", "1,2,3,%c,", "%c,%c,%c"};
+        for (const char* shape : shapes) {
+            snprintf(text, sizeof text, shape, b, b, b);
+            for (int control = 0; control < kControlCount; ++control) {
+                MappingEntry e = {};
+                ParseOutcome outcome = ParseControlValue(text, control, &e);
+                if (outcome != kKeyAccepted) {
+                    EXPECT_EQ(e.sourceOffset, 0);
+                    EXPECT_EQ(e.size, 0);
+                } else {
+                    EXPECT_NE(e.firstRangeEnd, e.secondRangeEnd);
+                    EXPECT_LE(e.size, 4);
+                    EXPECT_GE(e.size, -4);
+                }
+            }
+        }
+    }
+}
+
+// --- base name ---
+
+struct BaseNameCase {
+    const char* modulePath;
+    const char* baseName;
+};
+
+TEST(DeriveBaseName, CutsAtTheLastDotAnywhere) {
+    const BaseNameCase cases[] = {
+        {"D:\\Tools\\feeder.exe", "D:\\Tools\\feeder"},
+        {"D:\\My.Tools\\feeder", "D:\\My"},
+        {"D:\\Tools\\feeder", ""},
+        {"C:\\a.b\\c.d.exe", "C:\\a.b\\c.d"},
+    };
+    for (const BaseNameCase& c : cases) {
+        fake::SetModulePath(c.modulePath);
+        DeriveBaseName(nullptr);
+        EXPECT_STREQ(BaseName, c.baseName) << "module path " << c.modulePath;
+        EXPECT_EQ(BaseNameLength, (int32_t)strlen(c.baseName));
+    }
+    fake::SetModulePath("D:\\Tools\\feeder.exe");
+    DeriveBaseName(nullptr);
+    EXPECT_EQ(BaseNameLength, 15);
+    LoadConfiguration();  // the file is missing; the path is built all the same
+    EXPECT_STREQ(IniPath, "D:\\Tools\\feeder.ini");
+}
+
+TEST(DeriveBaseName, LongestPathLeavesRoomForTheSuffix) {
+    std::string path(MAX_PATH - 5, 'a');
+    path += ".exe";  // 259 characters
+    fake::SetModulePath(path);
+    DeriveBaseName(nullptr);
+    EXPECT_EQ(BaseNameLength, MAX_PATH - 5);
+    LoadConfiguration();
+    EXPECT_EQ(strlen(IniPath), (size_t)MAX_PATH - 1);
+}
+
+TEST(LoadConfiguration, IniPathIgnoresASuffixAlreadyInTheBaseNameBuffer) {
+    fake::SetModulePath("C:\\Q\\Quillmere.exe");
+    DeriveBaseName(nullptr);
+    strcpy(BaseName + BaseNameLength, ".log");  // what opening the log leaves behind
+    LoadConfiguration();
+    EXPECT_STREQ(IniPath, "C:\\Q\\Quillmere.ini");
+}
+
+// --- loading from a file ---
+
+class Loader : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base_ = fake::TempPath("Quillmere");
+        fake::SetModulePath(base_ + ".exe");
+        DeriveBaseName(nullptr);
+    }
+    void Write(const std::string& text) { fake::WriteTextFile(base_ + ".ini", text); }
+    std::string base_;
+};
+
+const char kWorkedExample[] =
+    "[Joystick2]\r\n"
+    "POVswitch=yes\r\n"
+    "X=0BC0,-2,0,-16384,16383\r\n"
+    "Y=0bc2, 2, x4000, 0, 0\r\n"
+    "Z=0x0BB2,2\r\n"
+    "R=0BB4\r\n"
+    "Btns1=3300,4\r\n"
+    "Btns2=3304\r\n"
+    "POV1=0BEC,1,0,5,5\r\n";
+
+TEST_F(Loader, WorkedExampleEntryByEntry) {
+    Write(kWorkedExample);
+    LoadConfiguration();
+
+    struct Row {
+        int control;
+        uint16_t offset;
+        int size;
+        int32_t initial, first, second;
+    };
+    const Row rows[] = {
+        {kControlX, 0x0BC0, -2, 0, -16384, 16383}, {kControlY, 0x0BC2, 2, 16384, 0, 1},
+        {kControlZ, 0, 0, 0, 0, 0},                {kControlR, 0, 0, 0, 0, 0},
+        {kControlBtns1, 0x3300, 4, 0, 0, 1},       {kControlBtns2, 0x3304, 0, 0, 0, 1},
+        {kControlPov1, 0x0BEC, 1, 0, 5, 6},
+    };
+    for (const Row& r : rows) {
+        const MappingEntry& e = MappingTable[2][r.control];
+        SCOPED_TRACE(ControlKeyNames[r.control]);
+        EXPECT_EQ(e.sourceOffset, r.offset);
+        EXPECT_EQ(e.size, r.size);
+        EXPECT_EQ(e.initialValue, r.initial);
+        EXPECT_EQ(e.firstRangeEnd, r.first);
+        EXPECT_EQ(e.secondRangeEnd, r.second);
+    }
+    // Everything else, on every device, stays zero.
+    static const MappingEntry kZero = {};
+    for (int d = 0; d <= kDeviceCount; ++d) {
+        for (int i = 0; i < kControlCount; ++i) {
+            bool listed = d == 2 && (i == kControlX || i == kControlY || i == kControlBtns1 ||
+                                     i == kControlBtns2 || i == kControlPov1);
+            if (!listed) {
+                EXPECT_EQ(memcmp(&MappingTable[d][i], &kZero, sizeof kZero), 0) << d << "/" << i;
+            }
+        }
+    }
+    EXPECT_EQ(ConfiguredMask, 0x0002);
+    EXPECT_EQ(PovSwitchMask, 0x0002);
+    EXPECT_EQ(FirstLoadFlag, 0);
+}
+
+TEST_F(Loader, ReadsSeventeenKeysInEachOfSixteenSections) {
+    Write("[Joystick1]\nX=0BC0,2\n");
+    int before = fake::ProfileReadCount();
+    LoadConfiguration();
+    EXPECT_EQ(fake::ProfileReadCount() - before, 16 * 17);
+}
+
+TEST_F(Loader, OnlySectionsJoystick1To16AreRead) {
+    Write("[Joystick0]\nX=0BC0,2\n[Joystick17]\nX=0BC0,2\n[Joystick01]\nX=0BC0,2\n"
+          "[joystick16]\nx=0bc0,2\npovswitch=Yes please\n");
+    LoadConfiguration();
+    EXPECT_EQ(ConfiguredMask, 0x8000);
+    EXPECT_EQ(PovSwitchMask, 0x8000);
+    EXPECT_EQ(MappingTable[16][kControlX].sourceOffset, 0x0BC0);
+    EXPECT_EQ(MappingTable[1][kControlX].sourceOffset, 0);
+}
+
+TEST_F(Loader, PovSwitchAloneSetsNoConfiguredBit) {
+    Write("[Joystick3]\nPOVswitch=YES\n[Joystick4]\nPOVswitch=Y\n");
+    LoadConfiguration();
+    EXPECT_EQ(ConfiguredMask, 0);
+    EXPECT_EQ(PovSwitchMask, 0x0004);
+}
+
+TEST_F(Loader, FileWithoutDeviceSectionsGivesEmptyTable) {
+    Write("[Logging]\nLogConsole=Yes\n");
+    LoadConfiguration();
+    EXPECT_EQ(ConfiguredMask, 0);
+    EXPECT_EQ(FirstLoadFlag, 0);
+    int before = fake::ProfileReadCount();
+    LoadConfiguration();  // archive clear: nothing is read
+    EXPECT_EQ(fake::ProfileReadCount(), before);
+}
+
+TEST_F(Loader, MissingAtStartThenAppearing) {
+    LoadConfiguration();
+    EXPECT_EQ(FirstLoadFlag, 1);
+    EXPECT_EQ(ConfiguredMask, 0);
+    EXPECT_EQ(fake::ProfileReadCount(), 0);
+
+    Write("[Joystick1]\nX=0BC0,2\n");
+    SetFileAttributesA((base_ + ".ini").c_str(), FILE_ATTRIBUTE_NORMAL);  // archive clear
+    LoadConfiguration();  // the first load reads whatever the attributes say
+    EXPECT_EQ(FirstLoadFlag, 0);
+    EXPECT_EQ(ConfiguredMask, 0x0001);
+}
+
+TEST_F(Loader, UnchangedFileIsReadOnceAndAWriteIsReadAgain) {
+    Write("[Joystick1]\nX=0BC0,2\n");
+    LoadConfiguration();
+    int afterFirst = fake::ProfileReadCount();
+    LoadConfiguration();
+    LoadConfiguration();
+    EXPECT_EQ(fake::ProfileReadCount(), afterFirst);
+
+    Write("[Joystick1]\nY=0BC2,2\n");
+    LoadConfiguration();
+    EXPECT_EQ(fake::ProfileReadCount(), 2 * afterFirst);
+    EXPECT_EQ(MappingTable[1][kControlX].sourceOffset, 0);  // the whole table is rebuilt
+    EXPECT_EQ(MappingTable[1][kControlY].sourceOffset, 0x0BC2);
+}
+
+TEST_F(Loader, FailedAttributeResetReadsAtEveryReload) {
+    Write("[Joystick1]\nX=0BC0,2\n");
+    fake::FailSetFileAttributes(true);
+    LoadConfiguration();
+    int perLoad = fake::ProfileReadCount();
+    LoadConfiguration();
+    LoadConfiguration();
+    EXPECT_EQ(fake::ProfileReadCount(), 3 * perLoad);
+}
+
+TEST_F(Loader, MasksOnlyGainBitsAndLoadsClearValueBuffers) {
+    Write("[Joystick1]\nX=0BC0,2\nPOVswitch=Yes\n[Joystick2]\nX=0BC0,2\n");
+    LoadConfiguration();
+    MappingTable[1][kControlX].valueBuffer[0] = 0x55;
+    Write("[Joystick1]\nPOVswitch=No\n[Joystick3]\nBtns2=3304\n");
+    LoadConfiguration();
+    EXPECT_EQ(ConfiguredMask, 0x0007);
+    EXPECT_EQ(PovSwitchMask, 0x0001);
+    EXPECT_EQ(MappingTable[1][kControlX].valueBuffer[0], 0);
+    EXPECT_EQ(MappingTable[2][kControlX].sourceOffset, 0);
+}
+
+TEST_F(Loader, RemovedFileKeepsTheTable) {
+    Write("[Joystick1]\nX=0BC0,2\n");
+    LoadConfiguration();
+    remove((base_ + ".ini").c_str());
+    LoadConfiguration();
+    EXPECT_EQ(MappingTable[1][kControlX].sourceOffset, 0x0BC0);
+    EXPECT_EQ(ConfiguredMask, 0x0001);
+}
+
+TEST_F(Loader, LongValueIsCutTo127Characters) {
+    // 127 characters reach only into the spaces; the size after them is never seen.
+    Write("[Joystick1]\nBtns2=3304" + std::string(130, ' ') + ",2\nX=0BC0,2," + std::string(200, '9') + "\n");
+    LoadConfiguration();
+    EXPECT_EQ(MappingTable[1][kControlBtns2].size, 0);  // accepted bare, no comma within reach
+    EXPECT_EQ(MappingTable[1][kControlBtns2].sourceOffset, 0x3304);
+    EXPECT_EQ(MappingTable[1][kControlX].size, 2);
+}
+
+TEST_F(Loader, BinaryJunkLeavesOnlyDocumentedOutcomes) {
+    std::string junk;
+    uint32_t x = 12345;
+    for (int i = 0; i < 64 * 1024; ++i) {
+        x = x * 1103515245u + 12345u;
+        junk += (char)(x >> 24);
+        if (i % 97 == 0) junk += "\n[Joystick1]\nX=";
+    }
+    Write(junk);
+    LoadConfiguration();
+    for (int i = 0; i < kControlCount; ++i) {
+        const MappingEntry& e = MappingTable[1][i];
+        if (e.sourceOffset != 0 || e.size != 0) {
+            EXPECT_NE(e.firstRangeEnd, e.secondRangeEnd);
+        }
+    }
+}
+
+TEST(ValueBufferReference, RoundTripsAndRejectsOutsideTheDevices) {
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        for (int i = 0; i < kControlCount; ++i) {
+            EXPECT_EQ(ValueBufferFromReference(ValueBufferReference(d, i)), MappingTable[d][i].valueBuffer);
+        }
+    }
+    EXPECT_EQ(ValueBufferFromReference(0), nullptr);
+    EXPECT_EQ(ValueBufferFromReference(ValueBufferReference(0, 15)), nullptr);
+    EXPECT_EQ(ValueBufferFromReference(ValueBufferReference(16, 15) + 1), nullptr);
+    EXPECT_EQ(ValueBufferFromReference(0xFFFFFFFFu), nullptr);
+}
+
+}  // namespace

@@ -61,3 +61,23 @@ static thread_local DWORD t_lastError;
 
 DWORD GetLastError(void) { return t_lastError; }
 void SetLastError(DWORD code) { t_lastError = code; }
+
+namespace {
+fake::CloseHook g_closeHooks[8];
+int g_closeHookCount;
+}  // namespace
+
+void fake::AddCloseHook(CloseHook hook) {
+    if (g_closeHookCount < (int)(sizeof g_closeHooks / sizeof g_closeHooks[0])) {
+        g_closeHooks[g_closeHookCount++] = hook;
+    }
+}
+
+BOOL CloseHandle(HANDLE object) {
+    for (int i = 0; i < g_closeHookCount; ++i) {
+        if (g_closeHooks[i](object)) return TRUE;
+    }
+    fake::Record("CloseHandle(unknown %p)", object);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}

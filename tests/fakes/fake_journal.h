@@ -26,3 +26,14 @@ void ClearCalls();
 std::string TempPath(const std::string& name);
 
 }  // namespace fake
+
+#include "platform/win32.h"
+
+namespace fake {
+
+// CloseHandle is shared by every kind of fake handle (files, consoles, mappings). Each fake that
+// hands out handles registers a hook; CloseHandle asks each in turn until one claims the handle.
+typedef bool (*CloseHook)(HANDLE handle);
+void AddCloseHook(CloseHook hook);
+
+}  // namespace fake

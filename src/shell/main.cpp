@@ -1,0 +1,62 @@
+// The entry point: derive the base name, register the class, create the hidden window and run
+// the message loop until the window is gone.
+#include "config/config.h"
+#include "log/log.h"
+#include "shell/shell.h"
+
+static const char kClassName[] = "Quillmere";
+
+HWND OwnWindow;
+
+static int RegisterMainClass(HINSTANCE instance) {
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, kClassName);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = nullptr;
+    windowClass.lpszMenuName = kClassName;
+    windowClass.lpszClassName = kClassName;
+    return RegisterClassA(&windowClass) != 0;
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
+    (void)commandLine;  // the program reads no command line
+    (void)showCommand;  // it always shows itself minimized and inactive
+
+    DeriveBaseName(instance);
+
+    if (previous == nullptr && !RegisterMainClass(instance)) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 1;
+    }
+
+    // WM_CREATE loads the configuration and starts both timers before this call returns.
+    HWND window = CreateWindowExA(0, kClassName, kClassName, WS_OVERLAPPEDWINDOW | WS_MINIMIZE, 0, 0,
+                                  200, 50, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) {
+        MessageBeep(MB_ICONASTERISK);
+        return 2;
+    }
+    OwnWindow = window;
+    BoxOwner = window;
+    ShowWindow(window, SW_SHOWMINNOACTIVE);
+
+    MSG message = {};
+    for (;;) {
+        BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) break;  // WM_QUIT
+        if (got == -1) {
+            // The queue itself failed; looping on would spin for ever on the same error.
+            message.wParam = 0;
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+
+    // The close ran a shutdown already; this one closes the console its closing banner opened.
+    Shutdown();
+    return (int)message.wParam;
+}

@@ -1,0 +1,31 @@
+// The application shell: the entry point, the hidden window with its two timers, and the
+// orderly shutdown.
+#pragma once
+
+#include "platform/win32.h"
+
+enum {
+    kPollTimerId = 1010,
+    kPollPeriod = 50,      // milliseconds
+    kReloadTimerId = 1020,
+    kReloadPeriod = 1000,  // milliseconds
+};
+
+// The program's own window; null until CreateWindowExA has returned.
+extern HWND OwnWindow;
+// Set by a WM_CLOSE that arrived while a warning box was up; carried out at the next tick that
+// finds the busy flag clear, so a shutdown never runs in the middle of a tick.
+extern int CloseHeldBack;
+
+// The window procedure of the own window: loads the configuration and starts the timers at
+// creation, dispatches the ticks, and shuts down on close.
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Closes the simulator link, relinquishes the acquired devices and closes the log, in that
+// order. Harmless to run twice: what is not held is not given back again.
+void Shutdown(void);
+
+#ifndef _WIN32
+// On Windows the system calls it; natively the tests do.
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+#endif

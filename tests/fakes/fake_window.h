@@ -1,0 +1,50 @@
+// A fake of the window manager for the shell's tests: one thread's message queue with timers
+// that fire on the virtual clock, messages a test schedules for a given time, window classes and
+// windows whose procedures are really called, and the simulator's window to be found or not.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+namespace fake {
+
+// Makes the next RegisterClassA / CreateWindowExA fail.
+void FailRegisterClass();
+void FailCreateWindow();
+
+// The window FindWindowExA gives for class "FS98MAIN"; null (the default) when the simulator
+// does not run.
+void SetSimulatorWindowPresent(bool present);
+HWND SimulatorWindowHandle();
+
+// Posts |message| to the own window (the first window created) once the virtual clock reaches
+// |atTick| (an absolute GetTickCount value).
+void PostAt(uint32_t atTick, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// GetMessageA gives up (returning WM_QUIT with wParam 99) once the virtual clock passes this
+// absolute tick, so a test whose program never ends still ends. Default: 10 virtual minutes.
+void SetRunLimit(uint32_t atTick);
+
+// Runs the modal loop of a box the way Windows does: delivers, to their window procedures, the
+// timer ticks due within the next |milliseconds| of virtual time, and the messages posted for
+// that time, then returns. Meant to be called from a message-box hook.
+void PumpFor(uint32_t milliseconds);
+
+// The class registered last, and the window created last, as the program asked for them.
+const WNDCLASSA& RegisteredClass();
+struct CreatedWindow {
+    DWORD exStyle;
+    const char* className;
+    const char* title;
+    DWORD style;
+    int x, y, width, height;
+    HWND parent;
+    HMENU menu;
+    HINSTANCE instance;
+    LPVOID param;
+};
+const CreatedWindow& LastCreatedWindow();
+bool WindowExists(HWND window);
+
+}  // namespace fake

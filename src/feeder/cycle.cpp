@@ -1,0 +1,88 @@
+// The poll-and-feed cycle: one exchange with the simulator reads every configured offset, then
+// each configured device gets its report built, sent to the driver and passed to the change log.
+#include "config/config.h"
+#include "feeder/feeder.h"
+#include "log/log.h"
+#include "simlink/simlink.h"
+
+int CycleGuard;
+uint32_t LastCycleTime;
+uint16_t PrimedMask;
+
+// Lives beside the other conversions, whose size tables it shares.
+uint32_t ConvertButtons(int device, int control);
+
+namespace {
+
+const uint32_t kCycleSpacing = 25;  // milliseconds between the starts of two cycles, at least
+
+// Reused for every device of every cycle; the fields no control feeds stay zero for the run.
+DeviceReport FeedReport;
+
+// One read request per entry in use, devices ascending and controls in index order, so a block
+// always lists the same reads in the same order.
+void QueueReads(void) {
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
+        for (int i = 0; i < kControlCount; ++i) {
+            const MappingEntry* entry = &MappingTable[d][i];
+            if (entry->sourceOffset == 0) continue;
+            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
+            AppendReadRequest(entry->sourceOffset, count, ValueBufferReference(d, i));
+        }
+    }
+}
+
+void BuildReport(int d) {
+    FeedReport.device = (uint8_t)d;
+    FeedReport.axisX = ConvertAxis(d, kControlX);
+    FeedReport.axisY = ConvertAxis(d, kControlY);
+    FeedReport.axisZ = ConvertAxis(d, kControlZ);
+    FeedReport.axisR = ConvertAxis(d, kControlR);
+    FeedReport.axisU = ConvertAxis(d, kControlU);
+    FeedReport.axisV = ConvertAxis(d, kControlV);
+    FeedReport.axisS = ConvertAxis(d, kControlS);
+    FeedReport.axisT = ConvertAxis(d, kControlT);
+    FeedReport.buttons0 = ConvertButtons(d, kControlBtns1);
+    FeedReport.buttons1 = ConvertButtons(d, kControlBtns2);
+    FeedReport.buttons2 = ConvertButtons(d, kControlBtns3);
+    FeedReport.buttons3 = ConvertButtons(d, kControlBtns4);
+    for (int k = 0; k < 4; ++k) FeedReport.pov[k] = ConvertPov(d, k);
+}
+
+// Builds, sends and logs device d's report. The driver's answers are not looked at: a device
+// this program does not hold is fed all the same, so its report is ready the moment it is held.
+void FeedDevice(int d) {
+    uint16_t bit = (uint16_t)(1u << (d - 1));
+    int primed = (PrimedMask & bit) != 0;
+    BuildReport(d);
+    if (!primed) {
+        ResetVJD((uint32_t)d);
+        PrimedMask = (uint16_t)(PrimedMask | bit);
+    }
+    UpdateVJD((uint32_t)d, &FeedReport);
+    LogReportChanges(d, &FeedReport);
+}
+
+}  // namespace
+
+// Runs one cycle unless one is running already (an error box inside the exchange dispatches
+// timer ticks on this same thread) or the last one began less than 25 ms ago. Reads, feeds and
+// logs every configured device; failures of the exchange have been reported where they happened.
+void RunFeedCycle(void) {
+    if (CycleGuard) return;
+    CycleGuard = 1;
+    uint32_t elapsed = ReadClock();
+    if ((uint32_t)(elapsed - LastCycleTime) < kCycleSpacing) {
+        CycleGuard = 0;
+        return;
+    }
+    LastCycleTime = elapsed;
+
+    QueueReads();
+    ProcessRequestBlock();
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if ((ConfiguredMask >> (d - 1)) & 1u) FeedDevice(d);
+    }
+    CycleGuard = 0;
+}

@@ -1,0 +1,175 @@
+// The fake driver library. The system binds the driver by name at run time; this fake answers
+// that binding with its own six functions, so the system's binding code runs unchanged in tests.
+#include "fake_driver.h"
+
+#include <cstring>
+
+#include "fake_journal.h"
+
+namespace {
+
+enum DriverCall { kEnabled, kStatus, kAcquire, kRelinquish, kReset, kUpdate, kDriverCallCount };
+const char* const kFunctionNames[kDriverCallCount] = {
+    "vJoyEnabled", "GetVJDStatus", "AcquireVJD", "RelinquishVJD", "ResetVJD", "UpdateVJD",
+};
+
+// Any distinct non-null value serves: the fake never dereferences it.
+HMODULE const kDriverModule = (HMODULE)(uintptr_t)0xD1D0;
+
+bool g_libraryMissing = false;
+bool g_functionMissing[kDriverCallCount];
+BOOL g_enabled = TRUE;
+int32_t g_status[fake::kFakeDeviceCount + 1];
+BOOL g_acquireResult[fake::kFakeDeviceCount + 1];
+bool g_statusReady = false;
+bool g_journal = true;
+int g_callCounts[kDriverCallCount];
+uint8_t g_lastReports[fake::kFakeDeviceCount + 1][fake::kFakeReportSize];
+std::vector<fake::UpdateRecord> g_updates;
+
+void PrepareDevices() {
+    if (g_statusReady) return;
+    g_statusReady = true;
+    for (int d = 0; d <= fake::kFakeDeviceCount; ++d) {
+        g_status[d] = 1;
+        g_acquireResult[d] = TRUE;
+    }
+}
+
+bool ValidDevice(uint32_t device) { return device >= 1 && device <= (uint32_t)fake::kFakeDeviceCount; }
+
+BOOL FakeEnabled(void) {
+    ++g_callCounts[kEnabled];
+    if (g_journal) fake::Record("vJoyEnabled()=%d", g_enabled);
+    return g_enabled;
+}
+
+int32_t FakeStatus(uint32_t device) {
+    PrepareDevices();
+    ++g_callCounts[kStatus];
+    int32_t status = ValidDevice(device) ? g_status[device] : 3;
+    if (g_journal) fake::Record("GetVJDStatus(%u)=%d", (unsigned)device, status);
+    return status;
+}
+
+BOOL FakeAcquire(uint32_t device) {
+    PrepareDevices();
+    ++g_callCounts[kAcquire];
+    BOOL result = ValidDevice(device) ? g_acquireResult[device] : FALSE;
+    if (result && g_status[device] == 1) g_status[device] = 0;
+    if (g_journal) fake::Record("AcquireVJD(%u)=%d", (unsigned)device, result);
+    return result;
+}
+
+void FakeRelinquish(uint32_t device) {
+    PrepareDevices();
+    ++g_callCounts[kRelinquish];
+    if (ValidDevice(device) && g_status[device] == 0) g_status[device] = 1;
+    if (g_journal) fake::Record("RelinquishVJD(%u)", (unsigned)device);
+}
+
+BOOL FakeReset(uint32_t device) {
+    ++g_callCounts[kReset];
+    if (g_journal) fake::Record("ResetVJD(%u)", (unsigned)device);
+    return TRUE;
+}
+
+BOOL FakeUpdate(uint32_t device, void* report) {
+    ++g_callCounts[kUpdate];
+    if (ValidDevice(device)) memcpy(g_lastReports[device], report, fake::kFakeReportSize);
+    if (g_journal) {
+        fake::Record("UpdateVJD(%u)", (unsigned)device);
+        fake::UpdateRecord record;
+        record.device = device;
+        memcpy(record.bytes, report, sizeof record.bytes);
+        g_updates.push_back(record);
+    }
+    return TRUE;
+}
+
+typedef void (*AnyFunction)(void);
+
+AnyFunction FakeEntry(int call) {
+    switch (call) {
+    case kEnabled: return (AnyFunction)FakeEnabled;
+    case kStatus: return (AnyFunction)FakeStatus;
+    case kAcquire: return (AnyFunction)FakeAcquire;
+    case kRelinquish: return (AnyFunction)FakeRelinquish;
+    case kReset: return (AnyFunction)FakeReset;
+    case kUpdate: return (AnyFunction)FakeUpdate;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace fake {
+
+void SetDriverLibraryMissing(bool missing) { g_libraryMissing = missing; }
+
+void SetDriverFunctionMissing(const char* name) {
+    for (int i = 0; i < kDriverCallCount; ++i) {
+        if (strcmp(name, kFunctionNames[i]) == 0) g_functionMissing[i] = true;
+    }
+}
+
+void SetDriverEnabled(BOOL enabled) { g_enabled = enabled; }
+
+void SetDeviceStatus(int device, int32_t status) {
+    PrepareDevices();
+    g_status[device] = status;
+}
+
+int32_t DeviceStatus(int device) {
+    PrepareDevices();
+    return g_status[device];
+}
+
+void SetAcquireResult(int device, BOOL result) {
+    PrepareDevices();
+    g_acquireResult[device] = result;
+}
+
+void SetDriverJournal(bool on) { g_journal = on; }
+
+const std::vector<UpdateRecord>& Updates() { return g_updates; }
+
+const uint8_t* LastReport(int device) { return g_lastReports[device]; }
+
+int DriverCallCount(const char* name) {
+    for (int i = 0; i < kDriverCallCount; ++i) {
+        if (strcmp(name, kFunctionNames[i]) == 0) return g_callCounts[i];
+    }
+    return 0;
+}
+
+}  // namespace fake
+
+HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
+    fake::Record("LoadLibraryExA(%s,0x%X)", fileName, (unsigned)flags);
+    if (g_libraryMissing || strcmp(fileName, "vJoyInterface.dll") != 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return kDriverModule;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    fake::Record("GetProcAddress(%s)", name);
+    if (module == kDriverModule) {
+        for (int i = 0; i < kDriverCallCount; ++i) {
+            if (strcmp(name, kFunctionNames[i]) == 0 && !g_functionMissing[i]) return (FARPROC)FakeEntry(i);
+        }
+    }
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    fake::Record("FreeLibrary()");
+    if (module != kDriverModule) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,52 @@
+// Decoding a block the host has answered. The view is shared with another process, so every
+// count and kind in it is untrusted: the walk checks each record against the end of the block
+// before it touches the record's fields or data.
+#include <cstring>
+
+#include "config/config.h"
+#include "simlink/simlink.h"
+
+namespace {
+
+uint32_t LoadField(const uint8_t* at) {
+    uint32_t value;
+    memcpy(&value, at, sizeof value);  // records are packed: fields sit at any byte
+    return value;
+}
+
+void StoreField(uint8_t* at, uint32_t value) { memcpy(at, &value, sizeof value); }
+
+}  // namespace
+
+// Reads kind by kind from the block's start. Read requests copy their data to the value buffer
+// their destination names when the count is 1 to 4 and the reference names an entry; write
+// requests are stepped over; a terminator ends the walk. An unknown kind is overwritten with 0
+// so the block reads as ended there. A record whose header or data would run past |size| ends
+// the walk where it stands: nothing of it is read.
+void DecodeRequestBlock(uint8_t* block, size_t size) {
+    size_t at = 0;
+    while (size - at >= sizeof(uint32_t)) {
+        uint32_t kind = LoadField(block + at);
+        if (kind == 0) return;
+        size_t room = size - at;
+        if (kind == kReadRequestKind) {
+            if (room < kReadRequestHeader) return;
+            uint32_t count = LoadField(block + at + 8);
+            uint32_t destination = LoadField(block + at + 12);
+            if (count > room - kReadRequestHeader) return;
+            if (count != 0 && count <= kMaxReadCount) {
+                uint8_t* buffer = ValueBufferFromReference(destination);
+                if (buffer != nullptr) memcpy(buffer, block + at + kReadRequestHeader, count);
+            }
+            at += kReadRequestHeader + (size_t)count;
+        } else if (kind == kWriteRequestKind) {
+            if (room < kWriteRequestHeader) return;
+            uint32_t count = LoadField(block + at + 8);
+            if (count > room - kWriteRequestHeader) return;
+            at += kWriteRequestHeader + (size_t)count;
+        } else {
+            StoreField(block + at, 0);
+            return;
+        }
+    }
+}

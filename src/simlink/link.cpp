@@ -1,0 +1,147 @@
+// The link's state and life: opening it (message id, atom, mapping, view), appending read
+// requests in place in the view, one message exchange per block, and closing it again.
+#include <cstdio>
+#include <cstring>
+
+#include "log/log.h"
+#include "simlink/simlink.h"
+
+HWND SimulatorWindow;
+
+// The link state. The link is open exactly while View is not null.
+static HWND TargetWindow;      // where requests go; copied from SimulatorWindow at each opening
+static UINT MessageId;         // "FsasmLib:IPC", registered; 0 = none held
+static ATOM LinkAtom;          // the link name as a global atom; 0 = none held
+static HANDLE Mapping;         // the named mapping; null = none held
+static uint8_t* View;          // the whole mapping, kLinkViewSize bytes
+static uint8_t* NextWrite;     // where the next record, or the terminator, goes
+static UINT SendTimeout;       // milliseconds for each send
+static int32_t SendFailureFlag;  // -1 once any send has failed this run; never cleared
+
+static const char kLinkMessageName[] = "FsasmLib:IPC";
+static const uint32_t kTerminatorSize = 4;
+
+enum { kLinkNameSize = 40 };  // "FsasmLib:IPC:" + two 8-digit hex numbers + ':' + NUL
+
+static void StoreField(uint8_t* at, uint32_t value) {
+    memcpy(at, &value, sizeof value);  // records are packed: fields sit at any byte
+}
+
+// The link name, the same for the whole life of the process: the atom's name and the mapping's.
+static void FormatLinkName(char* name) {
+    snprintf(name, kLinkNameSize, "FsasmLib:IPC:%X:%X", (unsigned)GetCurrentProcessId(), 1u);
+}
+
+// Reports the failure (the box stays up until the user closes it), gives back everything the
+// opening took, and returns OpenLink's failure result. The send timeout and the simulator window
+// stay, so the next poll tick tries again.
+static int32_t FailOpening(DWORD code, const char* text) {
+    ReportError((int32_t)code, text);
+    CloseLink();
+    return 0;
+}
+
+// Opens the link if it is not open. Returns 1 when it has just mapped a view; 0 when the link
+// was open already, when the message could not be registered (silently), or when the atom,
+// the mapping or the view failed (reported, everything given back). A mapping of our name that
+// already exists is let go and made again, at most kLinkOpenRounds times; past that it counts
+// as a failure to create the mapping, so a name held by someone else cannot stall the program.
+int32_t OpenLink(void) {
+    if (View != nullptr) return 0;
+    TargetWindow = SimulatorWindow;
+    SendTimeout = kLinkSendTimeout;
+    if (MessageId == 0) {
+        MessageId = RegisterWindowMessageA(kLinkMessageName);
+        if (MessageId == 0) return 0;
+    }
+    char name[kLinkNameSize];
+    FormatLinkName(name);
+    for (int remakes = 0;; ++remakes) {
+        LinkAtom = GlobalAddAtomA(name);
+        DWORD code = GetLastError();
+        if (LinkAtom == 0) return FailOpening(code, "Can't create atom for mapped filename");
+        Mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kLinkViewSize,
+                                     name);
+        code = GetLastError();
+        if (Mapping == nullptr) return FailOpening(code, "Can't create file mapping");
+        if (code != ERROR_ALREADY_EXISTS) break;
+        CloseHandle(Mapping);
+        Mapping = nullptr;
+        GlobalDeleteAtom(LinkAtom);
+        LinkAtom = 0;
+        if (remakes == kLinkOpenRounds) return FailOpening(code, "Can't create file mapping");
+    }
+    View = (uint8_t*)MapViewOfFile(Mapping, FILE_MAP_WRITE, 0, 0, 0);
+    if (View == nullptr) return FailOpening(GetLastError(), "Can't get a view of the mapped file");
+    NextWrite = View;
+    return 1;
+}
+
+// While the link is open, writes one read request (kind 1, offset, count, destination, then
+// |count| zero bytes for the host to fill) at the next write position and moves past it. A
+// request that would leave no room for the terminator inside the view is dropped: the largest
+// block this program builds takes about a third of the view, so only a caller gone wrong meets
+// this, and writing past the mapping would be worse than a value that stays as it was.
+void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
+    if (View == nullptr) return;
+    size_t used = (size_t)(NextWrite - View);
+    size_t record = kReadRequestHeader + (size_t)count;
+    if (record > (size_t)kLinkViewSize - kTerminatorSize - used) return;
+    StoreField(NextWrite, kReadRequestKind);
+    StoreField(NextWrite + 4, offset);
+    StoreField(NextWrite + 8, count);
+    StoreField(NextWrite + 12, destination);
+    memset(NextWrite + kReadRequestHeader, 0, count);
+    NextWrite += record;
+}
+
+// Terminates the block and sends it, up to kLinkSendAttempts times with a pause after each
+// attempt that does not bring the answer 1. Returns 1 once the host answered 1 and the block is
+// decoded; else 0, after reporting a failure of the last send, or, when no send has ever failed
+// this run, that the host never answered 1. Leaves the next write position at the view's start
+// either way; a closed link returns 0 and writes nothing.
+int32_t ProcessRequestBlock(void) {
+    if (View == nullptr) return 0;
+    StoreField(NextWrite, 0);
+    for (int attempt = 1; attempt <= kLinkSendAttempts; ++attempt) {
+        NextWrite = View;
+        DWORD_PTR answer = 0;
+        LRESULT sent = SendMessageTimeoutA(TargetWindow, MessageId, (WPARAM)LinkAtom, 0, SMTO_BLOCK,
+                                           SendTimeout, &answer);
+        if (sent != 0 && answer == 1) {
+            DecodeRequestBlock(View, kLinkViewSize);
+            NextWrite = View;
+            return 1;
+        }
+        if (sent == 0) {
+            if (attempt == kLinkSendAttempts) {
+                DWORD code = GetLastError();
+                ReportError((int32_t)code, code != 0 ? "failed to send message to KAVORN"
+                                                     : "message to KAVORN timed out");
+            }
+            SendFailureFlag = -1;
+        }
+        Sleep(kLinkRetryPause);
+    }
+    if (SendFailureFlag == 0) ReportError(0, "IPC message failure: not correct KAVORN installation?");
+    return 0;
+}
+
+// Gives up the atom, then the view, then the mapping, and forgets the target window and the
+// message id. The send timeout, the next write position and the send-failure flag stay.
+void CloseLink(void) {
+    TargetWindow = nullptr;
+    MessageId = 0;
+    if (LinkAtom != 0) {
+        GlobalDeleteAtom(LinkAtom);
+        LinkAtom = 0;
+    }
+    if (View != nullptr) {
+        UnmapViewOfFile(View);
+        View = nullptr;
+    }
+    if (Mapping != nullptr) {
+        CloseHandle(Mapping);
+        Mapping = nullptr;
+    }
+}

@@ -1,0 +1,318 @@
+#include "fake_ipc.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "fake_clock.h"
+#include "fake_journal.h"
+
+namespace {
+
+const int kMaxAtoms = 16;
+const int kMaxMappings = 8;
+const int kMaxMappingHandles = 16;
+const size_t kOffsetSpaceSize = 65536;
+const size_t kViewBytes = 16384;
+const DWORD kInvalidWindowHandle = 1400;  // ERROR_INVALID_WINDOW_HANDLE: no host behind the window
+const UINT kLinkMessageId = 0xC101;
+const ATOM kFirstAtom = 0xC001;
+
+struct FakeAtom {
+    char name[64];
+    int references;  // 0 = free slot
+};
+
+struct FakeMapping {
+    char name[64];
+    uint8_t* memory;  // exactly the size asked for, so a sanitizer sees any step past it
+    size_t size;
+    int handles;
+    int views;
+};
+
+struct MappingHandle {
+    HANDLE handle;  // null = free slot
+    int mapping;
+};
+
+struct Failure {
+    DWORD code;
+    int remaining;  // < 0: for ever
+};
+
+FakeAtom g_atoms[kMaxAtoms];
+FakeMapping g_mappings[kMaxMappings];
+MappingHandle g_handles[kMaxMappingHandles];
+uintptr_t g_nextHandle = 0x7001;
+Failure g_failures[fake::kIpcCallCount];
+DWORD g_processId = 0xDAC;
+int g_existsRounds;
+fake::HostProc g_host;
+uint8_t g_offsetSpace[kOffsetSpaceSize];
+
+// True, with the last error set, when a scripted failure of |call| is due.
+bool TakeFailure(fake::IpcCall call) {
+    Failure& failure = g_failures[call];
+    if (failure.remaining == 0) return false;
+    if (failure.remaining > 0) --failure.remaining;
+    SetLastError(failure.code);
+    return true;
+}
+
+int FindMappingByName(const char* name) {
+    for (int i = 0; i < kMaxMappings; ++i) {
+        if (g_mappings[i].memory != nullptr && strcmp(g_mappings[i].name, name) == 0) return i;
+    }
+    return -1;
+}
+
+// A mapping lives while a handle or a view holds it, as on Windows.
+void ReleaseMappingIfUnused(int index) {
+    FakeMapping& mapping = g_mappings[index];
+    if (mapping.handles > 0 || mapping.views > 0) return;
+    delete[] mapping.memory;
+    mapping = FakeMapping{};
+}
+
+bool CloseMappingHandle(HANDLE handle) {
+    for (MappingHandle& entry : g_handles) {
+        if (entry.handle != handle || handle == nullptr) continue;
+        fake::Record("CloseHandle(mapping %s)", g_mappings[entry.mapping].name);
+        int index = entry.mapping;
+        entry = MappingHandle{};
+        --g_mappings[index].handles;
+        ReleaseMappingIfUnused(index);
+        return true;
+    }
+    return false;
+}
+
+[[maybe_unused]] const bool g_closeHookAdded = (fake::AddCloseHook(CloseMappingHandle), true);
+
+uint32_t LoadField(const uint8_t* at) {
+    uint32_t value;
+    memcpy(&value, at, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+namespace fake {
+
+void FailIpcCall(IpcCall call, DWORD code, int times) { g_failures[call] = Failure{code, times}; }
+void SetProcessId(DWORD id) { g_processId = id; }
+void SetMappingExistsRounds(int rounds) { g_existsRounds = rounds; }
+void SetHost(HostProc host) { g_host = host; }
+uint8_t* OffsetSpace() { return g_offsetSpace; }
+
+uint8_t* MappingMemory(const char* name) {
+    int index = FindMappingByName(name);
+    return index < 0 ? nullptr : g_mappings[index].memory;
+}
+
+int LiveAtoms() {
+    int live = 0;
+    for (const FakeAtom& atom : g_atoms) live += atom.references > 0;
+    return live;
+}
+
+int LiveMappingHandles() {
+    int live = 0;
+    for (const MappingHandle& entry : g_handles) live += entry.handle != nullptr;
+    return live;
+}
+
+int LiveViews() {
+    int live = 0;
+    for (const FakeMapping& mapping : g_mappings) live += mapping.views;
+    return live;
+}
+
+// Walks the block as the simulator's host would, trusting none of it: a record that would run
+// past the view ends the walk. Reads past the end of the offset space give zeros.
+LRESULT AnswerBlocks(uint8_t* view, UINT, DWORD_PTR* answer) {
+    if (view == nullptr) {
+        *answer = 0;
+        return 1;
+    }
+    size_t at = 0;
+    while (kViewBytes - at >= 4) {
+        uint32_t kind = LoadField(view + at);
+        size_t room = kViewBytes - at;
+        if (kind == 1) {
+            if (room < 16) break;
+            uint32_t offset = LoadField(view + at + 4);
+            uint32_t count = LoadField(view + at + 8);
+            if (count > room - 16) break;
+            for (uint32_t i = 0; i < count; ++i) {
+                uint64_t source = (uint64_t)offset + i;
+                view[at + 16 + i] = source < kOffsetSpaceSize ? g_offsetSpace[source] : 0;
+            }
+            at += 16 + (size_t)count;
+        } else if (kind == 2) {
+            if (room < 12) break;
+            uint32_t offset = LoadField(view + at + 4);
+            uint32_t count = LoadField(view + at + 8);
+            if (count > room - 12) break;
+            for (uint32_t i = 0; i < count; ++i) {
+                uint64_t target = (uint64_t)offset + i;
+                if (target < kOffsetSpaceSize) g_offsetSpace[target] = view[at + 12 + i];
+            }
+            at += 12 + (size_t)count;
+        } else {
+            break;
+        }
+    }
+    *answer = 1;
+    return 1;
+}
+
+LRESULT AnswerZero(uint8_t*, UINT, DWORD_PTR* answer) {
+    *answer = 0;
+    return 1;
+}
+
+LRESULT NeverAnswer(uint8_t*, UINT timeout, DWORD_PTR*) {
+    AdvanceClock(timeout);
+    SetLastError(ERROR_TIMEOUT);
+    return 0;
+}
+
+}  // namespace fake
+
+UINT RegisterWindowMessageA(LPCSTR name) {
+    if (TakeFailure(fake::kRegisterMessageCall)) {
+        fake::Record("RegisterWindowMessageA(%s) = 0", name);
+        return 0;
+    }
+    fake::Record("RegisterWindowMessageA(%s) = 0x%X", name, kLinkMessageId);
+    return kLinkMessageId;
+}
+
+DWORD GetCurrentProcessId(void) { return g_processId; }
+
+ATOM GlobalAddAtomA(LPCSTR name) {
+    if (TakeFailure(fake::kAddAtomCall)) {
+        fake::Record("GlobalAddAtomA(%s) = 0", name);
+        return 0;
+    }
+    int free = -1;
+    for (int i = 0; i < kMaxAtoms; ++i) {
+        if (g_atoms[i].references > 0 && strcmp(g_atoms[i].name, name) == 0) {
+            ++g_atoms[i].references;
+            fake::Record("GlobalAddAtomA(%s) = 0x%X", name, (unsigned)(kFirstAtom + i));
+            SetLastError(ERROR_SUCCESS);
+            return (ATOM)(kFirstAtom + i);
+        }
+        if (free < 0 && g_atoms[i].references == 0) free = i;
+    }
+    if (free < 0) {
+        fake::Record("GlobalAddAtomA(%s) = 0", name);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    snprintf(g_atoms[free].name, sizeof g_atoms[free].name, "%s", name);
+    g_atoms[free].references = 1;
+    fake::Record("GlobalAddAtomA(%s) = 0x%X", name, (unsigned)(kFirstAtom + free));
+    SetLastError(ERROR_SUCCESS);
+    return (ATOM)(kFirstAtom + free);
+}
+
+ATOM GlobalDeleteAtom(ATOM atom) {
+    fake::Record("GlobalDeleteAtom(0x%X)", (unsigned)atom);
+    int index = (int)atom - kFirstAtom;
+    if (index < 0 || index >= kMaxAtoms || g_atoms[index].references == 0) return atom;
+    --g_atoms[index].references;
+    return 0;
+}
+
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD sizeHigh,
+                          DWORD sizeLow, LPCSTR name) {
+    char call[160];
+    snprintf(call, sizeof call, "CreateFileMappingA(%s, %s, 0x%X, %u, %u, %s)",
+             file == INVALID_HANDLE_VALUE ? "INVALID_HANDLE_VALUE" : "file",
+             security == nullptr ? "NULL" : "security", (unsigned)protect, (unsigned)sizeHigh,
+             (unsigned)sizeLow, name != nullptr ? name : "NULL");
+    if (TakeFailure(fake::kCreateMappingCall)) {
+        fake::Record("%s = NULL", call);
+        return nullptr;
+    }
+    int slot = -1;
+    for (int i = 0; i < kMaxMappingHandles && slot < 0; ++i) {
+        if (g_handles[i].handle == nullptr) slot = i;
+    }
+    int index = name != nullptr ? FindMappingByName(name) : -1;
+    bool existed = index >= 0 || g_existsRounds > 0;
+    if (index < 0) {
+        for (int i = 0; i < kMaxMappings && index < 0; ++i) {
+            if (g_mappings[i].memory == nullptr) index = i;
+        }
+    }
+    if (slot < 0 || index < 0 || sizeHigh != 0 || sizeLow == 0) {
+        fake::Record("%s = NULL", call);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    FakeMapping& mapping = g_mappings[index];
+    if (mapping.memory == nullptr) {
+        snprintf(mapping.name, sizeof mapping.name, "%s", name != nullptr ? name : "");
+        mapping.memory = new uint8_t[sizeLow]();
+        mapping.size = sizeLow;
+    }
+    ++mapping.handles;
+    g_handles[slot] = MappingHandle{(HANDLE)g_nextHandle++, index};
+    if (g_existsRounds > 0) --g_existsRounds;
+    fake::Record("%s = %p%s", call, g_handles[slot].handle, existed ? " (exists)" : "");
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return g_handles[slot].handle;
+}
+
+LPVOID MapViewOfFile(HANDLE handle, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {
+    fake::Record("MapViewOfFile(%p, 0x%X, %u, %u, %zu)", handle, (unsigned)access,
+                 (unsigned)offsetHigh, (unsigned)offsetLow, (size_t)bytes);
+    if (TakeFailure(fake::kMapViewCall)) return nullptr;
+    for (const MappingHandle& entry : g_handles) {
+        if (entry.handle == handle && handle != nullptr) {
+            ++g_mappings[entry.mapping].views;
+            return g_mappings[entry.mapping].memory;
+        }
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
+BOOL UnmapViewOfFile(LPCVOID address) {
+    for (int i = 0; i < kMaxMappings; ++i) {
+        FakeMapping& mapping = g_mappings[i];
+        if (mapping.memory != nullptr && mapping.memory == address && mapping.views > 0) {
+            fake::Record("UnmapViewOfFile(%s)", mapping.name);
+            --mapping.views;
+            ReleaseMappingIfUnused(i);
+            return TRUE;
+        }
+    }
+    fake::Record("UnmapViewOfFile(unknown %p)", address);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeout, PDWORD_PTR result) {
+    fake::Record("SendMessageTimeoutA(%p, 0x%X, 0x%zX, %zd, %u, %u)", (void*)window, message,
+                 (size_t)wParam, (ptrdiff_t)lParam, flags, timeout);
+    if (TakeFailure(fake::kSendMessageCall)) return 0;
+    if (g_host == nullptr) {
+        SetLastError(kInvalidWindowHandle);
+        return 0;
+    }
+    uint8_t* view = nullptr;
+    int atom = (int)wParam - kFirstAtom;
+    if (atom >= 0 && atom < kMaxAtoms && g_atoms[atom].references > 0) {
+        int index = FindMappingByName(g_atoms[atom].name);
+        if (index >= 0 && g_mappings[index].size >= kViewBytes) view = g_mappings[index].memory;
+    }
+    DWORD_PTR answer = 0;
+    LRESULT sent = g_host(view, timeout, &answer);
+    if (sent != 0 && result != nullptr) *result = answer;
+    return sent;
+}

@@ -1,0 +1,152 @@
+// Decoding returned blocks, the well-formed and the damaged: what is copied, what is stepped over,
+// and where the walk stops. Blocks are built byte by byte in buffers of their exact size, so the
+// sanitizer sees any read or write past their end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "config/config.h"
+#include "simlink/simlink.h"
+
+namespace {
+
+// Builds a block of packed records.
+struct Block {
+    std::vector<uint8_t> bytes;
+
+    Block& Field(uint32_t value) {
+        uint8_t raw[4];
+        memcpy(raw, &value, 4);
+        bytes.insert(bytes.end(), raw, raw + 4);
+        return *this;
+    }
+    Block& Data(std::vector<uint8_t> data) {
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return *this;
+    }
+    Block& Read(uint32_t count, uint32_t destination, std::vector<uint8_t> data) {
+        return Field(kReadRequestKind).Field(0x0BC0).Field(count).Field(destination).Data(data);
+    }
+    Block& Write(uint32_t count, std::vector<uint8_t> data) {
+        return Field(kWriteRequestKind).Field(0x0BC0).Field(count).Data(data);
+    }
+};
+
+uint32_t Ref(int device, int control) { return ValueBufferReference(device, control); }
+
+std::vector<uint8_t> Buffer(int device, int control) {
+    const uint8_t* b = MappingTable[device][control].valueBuffer;
+    return std::vector<uint8_t>(b, b + 4);
+}
+
+// Decodes a copy of |block| held in memory of exactly its size; returns the copy afterwards.
+std::vector<uint8_t> DecodeExact(const Block& block) {
+    size_t size = block.bytes.size();
+    uint8_t* exact = new uint8_t[size ? size : 1];
+    if (size) memcpy(exact, block.bytes.data(), size);
+    DecodeRequestBlock(exact, size);
+    std::vector<uint8_t> after(exact, exact + size);
+    delete[] exact;
+    return after;
+}
+
+struct Expectation {
+    int device, control;
+    std::vector<uint8_t> value;
+};
+
+struct DecodeCase {
+    const char* name;
+    Block block;
+    std::vector<Expectation> expected;  // value buffers after decoding; all others stay zero
+    size_t zeroedKindAt;                // where an unknown kind must read 0 after (SIZE_MAX: none)
+};
+
+std::vector<DecodeCase> Cases() {
+    const size_t none = SIZE_MAX;
+    return {
+        {"sizes 1 to 4",
+         Block().Read(1, Ref(1, 0), {0x01}).Read(2, Ref(1, 1), {0x02, 0x12}).Read(3, Ref(1, 2), {3, 4, 5})
+             .Read(4, Ref(1, 3), {6, 7, 8, 9}).Field(0),
+         {{1, 0, {1, 0, 0, 0}}, {1, 1, {2, 0x12, 0, 0}}, {1, 2, {3, 4, 5, 0}}, {1, 3, {6, 7, 8, 9}}}, none},
+        {"write request stepped over",
+         Block().Write(3, {0xAA, 0xBB, 0xCC}).Read(2, Ref(2, 0), {0x34, 0x12}).Field(0),
+         {{2, 0, {0x34, 0x12, 0, 0}}}, none},
+        {"write request of count 0", Block().Write(0, {}).Read(1, Ref(2, 1), {7}).Field(0), {{2, 1, {7, 0, 0, 0}}}, none},
+        {"reference 0 copies nothing and advances by 16 + count",
+         Block().Read(2, 0, {0x55, 0x66}).Read(1, Ref(2, 2), {9}).Field(0), {{2, 2, {9, 0, 0, 0}}}, none},
+        {"count 0 copies nothing and advances by 16",
+         Block().Read(0, Ref(3, 0), {}).Read(1, Ref(3, 1), {4}).Field(0), {{3, 1, {4, 0, 0, 0}}}, none},
+        {"kind 3 ends the walk and reads 0 after",
+         Block().Read(1, Ref(4, 0), {1}).Field(3).Field(0).Field(0).Field(0).Read(1, Ref(4, 1), {2}).Field(0),
+         {{4, 0, {1, 0, 0, 0}}}, 17},
+        {"kind -1 ends the walk and reads 0 after",
+         Block().Field(0xFFFFFFFF).Read(1, Ref(4, 2), {2}).Field(0), {}, 0},
+        {"terminator ends the walk", Block().Field(0).Read(1, Ref(4, 3), {2}), {}, none},
+        // Damaged blocks.
+        {"count above 4 copies nothing",
+         Block().Read(5, Ref(5, 0), {1, 2, 3, 4, 5}).Read(1, Ref(5, 1), {6}).Field(0), {{5, 1, {6, 0, 0, 0}}}, none},
+        {"reference past the table copies nothing",
+         Block().Read(2, Ref(16, 15) + 1, {1, 2}).Read(1, Ref(5, 2), {3}).Field(0), {{5, 2, {3, 0, 0, 0}}}, none},
+        {"reference to row 0 copies nothing", Block().Read(2, Ref(0, 15), {1, 2}).Field(0), {}, none},
+        {"reference 0xFFFFFFFF copies nothing", Block().Read(2, 0xFFFFFFFF, {1, 2}).Field(0), {}, none},
+        {"read data past the end", Block().Read(1, Ref(6, 0), {1}).Read(4, Ref(6, 1), {1, 2, 3}),
+         {{6, 0, {1, 0, 0, 0}}}, none},
+        {"read count near 2^32", Block().Read(0xFFFFFFF0, Ref(6, 2), {1, 2, 3, 4}).Field(0), {}, none},
+        {"read header cut short", Block().Read(1, Ref(6, 3), {1}).Field(1).Field(0x0BC0).Field(1), {{6, 3, {1, 0, 0, 0}}}, none},
+        {"write count past the end", Block().Write(100, {1, 2}).Read(1, Ref(7, 0), {1}).Field(0), {}, none},
+        {"write count of 2^32 - 1", Block().Write(0xFFFFFFFF, {}).Field(0), {}, none},
+        {"write header cut short", Block().Field(kWriteRequestKind).Field(1), {}, none},
+        {"kind cut short", Block().Read(1, Ref(7, 1), {8}).Data({1, 0}), {{7, 1, {8, 0, 0, 0}}}, none},
+        {"no terminator, records to the very end", Block().Read(4, Ref(7, 2), {1, 2, 3, 4}),
+         {{7, 2, {1, 2, 3, 4}}}, none},
+        {"empty block", Block(), {}, none},
+    };
+}
+
+TEST(DecodeRequestBlock, CopiesStepsOverAndStopsAsTheBlockSays) {
+    for (const DecodeCase& c : Cases()) {
+        memset(MappingTable, 0, sizeof MappingTable);
+        std::vector<uint8_t> after = DecodeExact(c.block);
+        std::vector<uint8_t> expectedBytes = c.block.bytes;
+        if (c.zeroedKindAt != SIZE_MAX) memset(expectedBytes.data() + c.zeroedKindAt, 0, 4);
+        EXPECT_EQ(after, expectedBytes) << c.name << ": the block itself changed unexpectedly";
+        for (int device = 0; device <= kDeviceCount; ++device) {
+            for (int control = 0; control < kControlCount; ++control) {
+                std::vector<uint8_t> expected(4, 0);
+                for (const Expectation& e : c.expected) {
+                    if (e.device == device && e.control == control) expected = e.value;
+                }
+                EXPECT_EQ(Buffer(device, control), expected)
+                    << c.name << ": value buffer of device " << device << " control " << control;
+            }
+        }
+    }
+}
+
+// Only value buffers ever change: the ranges, offsets and sizes around them stay as loaded.
+TEST(DecodeRequestBlock, WritesNothingButValueBuffers) {
+    memset(MappingTable, 0x5C, sizeof MappingTable);
+    Block block;
+    for (int device = 1; device <= kDeviceCount; ++device) {
+        for (int control = 0; control < kControlCount; ++control) {
+            block.Read(4, Ref(device, control), {0xA1, 0xA2, 0xA3, 0xA4});
+        }
+    }
+    block.Field(0);
+    ASSERT_EQ(block.bytes.size(), 5124u) << "the largest block this system builds";
+    DecodeExact(block);
+    for (int device = 0; device <= kDeviceCount; ++device) {
+        for (int control = 0; control < kControlCount; ++control) {
+            MappingEntry expected;
+            memset(&expected, 0x5C, sizeof expected);
+            if (device > 0) memcpy(expected.valueBuffer, "\xA1\xA2\xA3\xA4", 4);
+            EXPECT_EQ(memcmp(&MappingTable[device][control], &expected, sizeof expected), 0)
+                << "entry of device " << device << " control " << control << " holds "
+                << testing::PrintToString(Buffer(device, control));
+        }
+    }
+}
+
+}  // namespace

@@ -40,4 +40,7 @@ void CloseLogFile(void);
 // Internal to the log, exposed for its tests.
 void OpenLogFile(void);
 void ReopenConsole(int closeOnly);
+// Writes bytes that already reached the log file to the console, opening one if none is open.
+// The caller holds the log's lock.
+void MirrorToConsole(const void* bytes, uint32_t length);
 BOOL WINAPI ConsoleControlHandler(DWORD eventType);

@@ -1,0 +1,125 @@
+// The console window that mirrors the log and doubles as a live monitor. It is opened by the
+// first text that reached the log file, keeps its place on the screen from run to run through
+// the configuration file, and cannot be closed from its system menu (closing a console ends its
+// process). Console control events are logged, never acted on.
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "log/log.h"
+
+namespace {
+
+int32_t ConsoleOpen;    // the result of the last AllocConsole; 0 once freed
+HANDLE ConsoleOutput;   // STD_ERROR_HANDLE of the console: all console text goes here
+HANDLE ConsoleInput;    // STD_INPUT_HANDLE, only to set its mode
+RECT ConsoleRect;       // screen coordinates, as GetWindowRect gives them
+int ConsoleRectKnown;   // set by the first complete saved value or the first close; never cleared
+
+// Saves the console window's place as key ConsoleWindow, unless it is minimized: a minimized
+// window's rectangle is not where the user wants it next time.
+void SaveConsolePlace(HWND window) {
+    if (IsIconic(window)) return;
+    GetWindowRect(window, &ConsoleRect);
+    char value[64];
+    snprintf(value, sizeof value, "%d,%d,%d,%d", (int)ConsoleRect.left, (int)ConsoleRect.top,
+             (int)ConsoleRect.right, (int)ConsoleRect.bottom);
+    WritePrivateProfileStringA("Logging", "ConsoleWindow", value, IniPath);
+    // Nothing can make the console top-most; the key records that it was not.
+    WritePrivateProfileStringA("Logging", "ConsoleWindowTopMost", "No", IniPath);
+    ConsoleRectKnown = 1;
+}
+
+// Reads key ConsoleWindow ("left,top,right,bottom") into the console rectangle. Only a value
+// with all four numbers makes the rectangle known; anything shorter leaves placement to Windows.
+void LoadConsolePlace(void) {
+    char value[kValueTextSize];
+    if (GetPrivateProfileStringA("Logging", "ConsoleWindow", "", value, sizeof value, IniPath) == 0) return;
+    LONG* fields[4] = {&ConsoleRect.left, &ConsoleRect.top, &ConsoleRect.right, &ConsoleRect.bottom};
+    const char* at = value;
+    *fields[0] = ParseDecimal(at);
+    for (int i = 1; i < 4; ++i) {
+        at = strchr(at, ',');
+        if (at == nullptr) return;
+        ++at;
+        *fields[i] = ParseDecimal(at);
+    }
+    ConsoleRectKnown = 1;
+}
+
+}  // namespace
+
+// Closes an open console (saving its place unless minimized); then, unless |closeOnly|, opens a
+// new one, placed where the saved rectangle says, without a Close item, with processed and line
+// input off, our control handler, a 132 x 500 buffer and the title "KAVORN5 Console Log", and
+// writes "Console Started ..." to it. The set-up steps run even when AllocConsole failed; the
+// next write then tries again. The caller holds the log lock (or is alone).
+void ReopenConsole(int closeOnly) {
+    if (ConsoleOpen) {
+        SaveConsolePlace(GetConsoleWindow());
+        ConsoleOpen = 0;
+        FreeConsole();
+    }
+    if (closeOnly) return;
+
+    if (!ConsoleRectKnown) LoadConsolePlace();
+    ConsoleOpen = AllocConsole();
+    HWND window = GetConsoleWindow();
+    if (ConsoleRectKnown) {
+        // Unsigned arithmetic: a saved value of any size must not overflow into undefined behaviour.
+        int width = (int)((uint32_t)ConsoleRect.right - (uint32_t)ConsoleRect.left);
+        int height = (int)((uint32_t)ConsoleRect.bottom - (uint32_t)ConsoleRect.top);
+        MoveWindow(window, ConsoleRect.left, ConsoleRect.top, width, height, TRUE);
+    }
+    ConsoleOutput = GetStdHandle(STD_ERROR_HANDLE);
+    ConsoleInput = GetStdHandle(STD_INPUT_HANDLE);
+    DeleteMenu(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND);
+    SetConsoleMode(ConsoleInput, ENABLE_ECHO_INPUT | ENABLE_INSERT_MODE);
+    SetConsoleCtrlHandler(ConsoleControlHandler, TRUE);
+    COORD size = {132, 500};
+    SetConsoleScreenBufferSize(ConsoleOutput, size);
+    SetConsoleTitleA("KAVORN5 Console Log");
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    static const char kStarted[] = "Console Started ...\r\n\r\n";
+    DWORD written = 0;
+    WriteFile(ConsoleOutput, kStarted, sizeof kStarted - 1, &written, nullptr);
+}
+
+// Writes bytes that reached the log file to the console, opening one first if none is open.
+// A failed console write is ignored. The caller holds the log lock.
+void MirrorToConsole(const void* bytes, uint32_t length) {
+    if (!ConsoleOpen) ReopenConsole(0);
+    if (!ConsoleOpen) return;
+    DWORD written = 0;
+    WriteFile(ConsoleOutput, bytes, length, &written, nullptr);
+}
+
+// Called by the system on a thread of its own for each console event: logs the event and
+// reports it handled, so Ctrl+C and the like never end the program. The pause after close,
+// log-off and shut-down holds only this thread.
+BOOL WINAPI ConsoleControlHandler(DWORD eventType) {
+    switch (eventType) {
+    case CTRL_C_EVENT:
+        LogLine("Console: CTRL+C received!");
+        break;
+    case CTRL_BREAK_EVENT:
+        LogLine("Console: CTRL+BREAK received!");
+        break;
+    case CTRL_CLOSE_EVENT:
+        LogLine("Console: Program being closed!");
+        Sleep(1000);
+        break;
+    case CTRL_LOGOFF_EVENT:
+        LogLine("Console: User is logging off!");
+        Sleep(1000);
+        break;
+    case CTRL_SHUTDOWN_EVENT:
+        LogLine("Console: System is shutting down!");
+        Sleep(1000);
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}

@@ -1,0 +1,210 @@
+// The console: its set-up steps, its place saved and restored through the configuration file,
+// closing it twice, a console that cannot be opened, and the control handler's events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "fake_clock.h"
+#include "fake_console.h"
+#include "fake_files.h"
+#include "fake_journal.h"
+#include "log/log.h"
+
+namespace {
+
+const std::string kOpened = "********* \"Quillmere\" Log file opened *********\r\n";
+const std::string kClosed = "********* \"Quillmere\" Log file closed *********\r\n";
+const std::string kStarted = "Console Started ...\r\n\r\n";
+
+std::string IniFile() { return fake::TempPath("Quillmere.ini"); }
+std::string LogPath() { return fake::TempPath("Quillmere.log"); }
+
+void StartRun(const char* ini) {
+    fake::SetModulePath(fake::TempPath("Quillmere.exe"));
+    if (ini != nullptr) fake::WriteTextFile(IniFile(), ini);
+    DeriveBaseName(nullptr);
+    LoadConfiguration();
+    fake::ClearCalls();
+}
+
+std::string ReadKey(const char* key) {
+    char value[128];
+    GetPrivateProfileStringA("Logging", key, "<missing>", value, sizeof value, IniFile().c_str());
+    return value;
+}
+
+// The journal entries of the console and window calls, in order.
+std::vector<std::string> ConsoleCalls() {
+    static const char* const kNames[] = {"AllocConsole", "FreeConsole", "GetSystemMenu", "DeleteMenu",
+                                         "SetConsoleMode", "SetConsoleCtrlHandler",
+                                         "SetConsoleScreenBufferSize", "SetConsoleTitleA", "SetWindowPos",
+                                         "MoveWindow", "IsIconic", "GetWindowRect",
+                                         "WritePrivateProfileStringA"};
+    std::vector<std::string> found;
+    for (const std::string& call : fake::Calls()) {
+        for (const char* name : kNames) {
+            if (call.rfind(name, 0) == 0) found.push_back(call);
+        }
+    }
+    return found;
+}
+
+TEST(ReopenConsole, SetsUpTheConsoleInOrder) {
+    StartRun(nullptr);
+    LogLine("x");
+    std::vector<std::string> expected = {
+        "AllocConsole() -> 1",
+        "GetSystemMenu(console,0)",
+        "DeleteMenu(system,0xF060,0x0)",
+        "SetConsoleMode(input,0x24)",
+        "SetConsoleCtrlHandler(handler,1)",
+        "SetConsoleScreenBufferSize(output,132,500)",
+        "SetConsoleTitleA(KAVORN5 Console Log)",
+        "SetWindowPos(console,-2,0,0,0,0,0x27)",
+    };
+    EXPECT_EQ(ConsoleCalls(), expected);
+    EXPECT_EQ(fake::ConsoleHandler(), &ConsoleControlHandler);
+}
+
+struct PlaceCase {
+    const char* name;
+    const char* value;
+    const char* move;  // the expected MoveWindow entry, or null for none
+};
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << '"' << c.value << '"'; }
+
+class ConsoleWindowKey : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ConsoleWindowKey, PlacesTheConsole) {
+    const PlaceCase& c = GetParam();
+    StartRun((std::string("[Logging]\r\nConsoleWindow=") + c.value + "\r\n").c_str());
+    LogLine("x");
+    std::vector<std::string> moves = fake::CallsStartingWith("MoveWindow");
+    if (c.move == nullptr) {
+        EXPECT_TRUE(moves.empty()) << "unexpected " << moves[0];
+    } else {
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ(moves[0], c.move);
+    }
+}
+
+const PlaceCase kPlaceCases[] = {
+    {"FourNumbers", "10,20,810,620", "MoveWindow(console,10,20,800,600,1)"},
+    {"ThreeNumbers", "10,20,810", nullptr},
+    {"Empty", "", nullptr},
+    {"SignsAndBlanks", " -5, +7,100,300 px", "MoveWindow(console,-5,7,105,293,1)"},
+    {"NoDigits", "a,b,c,d", "MoveWindow(console,0,0,0,0,1)"},
+    {"ExtraFields", "1,2,3,4,5", "MoveWindow(console,1,2,2,2,1)"},
+    {"Extremes", "-2147483648,0,2147483647,0", "MoveWindow(console,-2147483648,0,-1,0,1)"},
+};
+INSTANTIATE_TEST_SUITE_P(Values, ConsoleWindowKey, testing::ValuesIn(kPlaceCases),
+                         [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+TEST(ReopenConsole, ClosingSavesPlaceAndReopeningUsesItWithoutReadingAgain) {
+    StartRun(nullptr);
+    fake::SetConsoleRect(RECT{30, 40, 530, 440});
+    LogLine("x");
+    EXPECT_TRUE(fake::CallsStartingWith("MoveWindow").empty()) << "no saved place yet";
+    CloseLogFile();
+    EXPECT_EQ(ReadKey("ConsoleWindow"), "30,40,530,440");
+    EXPECT_EQ(ReadKey("ConsoleWindowTopMost"), "No");
+    EXPECT_EQ(fake::CallsStartingWith("WritePrivateProfileStringA"),
+              (std::vector<std::string>{"WritePrivateProfileStringA(Logging,ConsoleWindow,30,40,530,440)",
+                                        "WritePrivateProfileStringA(Logging,ConsoleWindowTopMost,No)"}));
+    std::vector<std::string> moves = fake::CallsStartingWith("MoveWindow");
+    ASSERT_EQ(moves.size(), 1u) << "the closing banner's console opens at the saved place";
+    EXPECT_EQ(moves[0], "MoveWindow(console,30,40,500,400,1)");
+}
+
+TEST(ReopenConsole, MinimizedConsoleKeepsKeysAndKnownPlace) {
+    const char* ini = "[Logging]\r\nConsoleWindow=10,20,810,620\r\nConsoleWindowTopMost=No\r\n";
+    StartRun(ini);
+    LogLine("x");
+    fake::SetConsoleMinimized(true);
+    fake::SetConsoleRect(RECT{-32000, -32000, -31840, -31969});
+    CloseLogFile();
+    EXPECT_EQ(fake::CountCalls("WritePrivateProfileStringA"), 0);
+    EXPECT_EQ(fake::CountCalls("GetWindowRect"), 0);
+    EXPECT_EQ(fake::ReadTextFile(IniFile()), ini);
+    // The banner's console reopens at the place known before, not the minimized one.
+    std::vector<std::string> moves = fake::CallsStartingWith("MoveWindow");
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[1], "MoveWindow(console,10,20,800,600,1)");
+}
+
+TEST(CloseLogFile, TwiceWritesClosingBannerOnceAndLeavesNoConsole) {
+    StartRun(nullptr);
+    LogLine("x");
+    CloseLogFile();
+    EXPECT_TRUE(fake::ConsoleIsOpen()) << "the closing banner opens a console of its own";
+    EXPECT_EQ(fake::ConsoleText(), kStarted + kClosed);
+    CloseLogFile();
+    EXPECT_EQ(fake::ReadTextFile(LogPath()), kOpened + "        0: x\r\n" + kClosed);
+    EXPECT_FALSE(fake::ConsoleIsOpen());
+    EXPECT_EQ(fake::ConsolesOpened(), 2);
+    EXPECT_EQ(fake::CountCalls("FreeConsole"), 2);
+    EXPECT_EQ(fake::CountCalls("CloseHandle(" + LogPath() + ")"), 1);
+}
+
+TEST(CloseLogFile, WithoutAnyLogDoesNothingButReturn) {
+    StartRun(nullptr);
+    CloseLogFile();
+    EXPECT_EQ(fake::CountCalls("FreeConsole"), 0);
+    EXPECT_EQ(fake::CountCalls("CreateFileA"), 0);
+    EXPECT_FALSE(fake::FileExists(IniFile()));
+}
+
+TEST(ReopenConsole, FailedConsoleStillLogsToFileAndRetriesAtNextWrite) {
+    StartRun(nullptr);
+    fake::FailAllocConsole(true);
+    LogLine("a");
+    LogLine("b");
+    EXPECT_EQ(fake::ReadTextFile(LogPath()), kOpened + "        0: a\r\n        0: b\r\n");
+    // One try per write: the banner and the two lines.
+    EXPECT_EQ(fake::CountCalls("AllocConsole() -> 0"), 3);
+    EXPECT_EQ(fake::CountCalls("SetConsoleTitleA"), 3) << "the set-up steps run even so";
+    fake::FailAllocConsole(false);
+    LogLine("c");
+    EXPECT_EQ(fake::ConsoleText(), kStarted + "        0: c\r\n");
+}
+
+struct EventCase {
+    DWORD event;
+    const char* text;  // null: nothing is logged
+    int sleeps;
+};
+
+TEST(ConsoleControlHandler, LogsEachEventAndReportsItHandled) {
+    StartRun(nullptr);
+    const EventCase cases[] = {
+        {CTRL_C_EVENT, "Console: CTRL+C received!", 0},
+        {CTRL_BREAK_EVENT, "Console: CTRL+BREAK received!", 0},
+        {CTRL_CLOSE_EVENT, "Console: Program being closed!", 1},
+        {CTRL_LOGOFF_EVENT, "Console: User is logging off!", 1},
+        {CTRL_SHUTDOWN_EVENT, "Console: System is shutting down!", 1},
+        {3, nullptr, 0},
+        {4, nullptr, 0},
+        {7, nullptr, 0},
+    };
+    LogLine("start");
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE("event " + std::to_string(c.event));
+        std::string before = fake::ReadTextFile(LogPath());
+        int sleepsBefore = fake::SleepCount();
+        uint64_t sleptBefore = fake::SleptMilliseconds();
+        EXPECT_EQ(ConsoleControlHandler(c.event), TRUE);
+        std::string added = fake::ReadTextFile(LogPath()).substr(before.size());
+        if (c.text == nullptr) {
+            EXPECT_EQ(added, "");
+        } else {
+            EXPECT_EQ(added.substr(11), std::string(c.text) + "\r\n");
+        }
+        EXPECT_EQ(fake::SleepCount() - sleepsBefore, c.sleeps);
+        EXPECT_EQ(fake::SleptMilliseconds() - sleptBefore, 1000u * c.sleeps);
+    }
+    EXPECT_EQ(fake::CountCalls("FreeConsole"), 0) << "the handler neither closes the log nor the console";
+}
+
+}  // namespace

@@ -26,6 +26,7 @@ bool g_journal = true;
 int g_callCounts[kDriverCallCount];
 uint8_t g_lastReports[fake::kFakeDeviceCount + 1][fake::kFakeReportSize];
 std::vector<fake::UpdateRecord> g_updates;
+void (*g_hook)(const char*, uint32_t);
 
 void PrepareDevices() {
     if (g_statusReady) return;
@@ -39,6 +40,7 @@ void PrepareDevices() {
 bool ValidDevice(uint32_t device) { return device >= 1 && device <= (uint32_t)fake::kFakeDeviceCount; }
 
 BOOL FakeEnabled(void) {
+    if (g_hook) g_hook("vJoyEnabled", 0);
     ++g_callCounts[kEnabled];
     if (g_journal) fake::Record("vJoyEnabled()=%d", g_enabled);
     return g_enabled;
@@ -46,6 +48,7 @@ BOOL FakeEnabled(void) {
 
 int32_t FakeStatus(uint32_t device) {
     PrepareDevices();
+    if (g_hook) g_hook("GetVJDStatus", device);
     ++g_callCounts[kStatus];
     int32_t status = ValidDevice(device) ? g_status[device] : 3;
     if (g_journal) fake::Record("GetVJDStatus(%u)=%d", (unsigned)device, status);
@@ -54,6 +57,7 @@ int32_t FakeStatus(uint32_t device) {
 
 BOOL FakeAcquire(uint32_t device) {
     PrepareDevices();
+    if (g_hook) g_hook("AcquireVJD", device);
     ++g_callCounts[kAcquire];
     BOOL result = ValidDevice(device) ? g_acquireResult[device] : FALSE;
     if (result && g_status[device] == 1) g_status[device] = 0;
@@ -63,18 +67,21 @@ BOOL FakeAcquire(uint32_t device) {
 
 void FakeRelinquish(uint32_t device) {
     PrepareDevices();
+    if (g_hook) g_hook("RelinquishVJD", device);
     ++g_callCounts[kRelinquish];
     if (ValidDevice(device) && g_status[device] == 0) g_status[device] = 1;
     if (g_journal) fake::Record("RelinquishVJD(%u)", (unsigned)device);
 }
 
 BOOL FakeReset(uint32_t device) {
+    if (g_hook) g_hook("ResetVJD", device);
     ++g_callCounts[kReset];
     if (g_journal) fake::Record("ResetVJD(%u)", (unsigned)device);
     return TRUE;
 }
 
 BOOL FakeUpdate(uint32_t device, void* report) {
+    if (g_hook) g_hook("UpdateVJD", device);
     ++g_callCounts[kUpdate];
     if (ValidDevice(device)) memcpy(g_lastReports[device], report, fake::kFakeReportSize);
     if (g_journal) {
@@ -131,6 +138,8 @@ void SetAcquireResult(int device, BOOL result) {
 }
 
 void SetDriverJournal(bool on) { g_journal = on; }
+
+void SetDriverHook(void (*hook)(const char* function, uint32_t device)) { g_hook = hook; }
 
 const std::vector<UpdateRecord>& Updates() { return g_updates; }
 

@@ -35,6 +35,11 @@ void SetAcquireResult(int device, BOOL result);
 // and LastReport below are kept either way.
 void SetDriverJournal(bool on);
 
+// Called at the start of each of the six driver calls with the function's name and the device
+// (0 for vJoyEnabled), so a test can look at the system's state in the middle of a cycle or
+// call back into it. Null (the default) for none.
+void SetDriverHook(void (*hook)(const char* function, uint32_t device));
+
 // One UpdateVJD call as the fake received it.
 struct UpdateRecord {
     uint32_t device;

@@ -1,0 +1,136 @@
+// Axis scaling and hat encoding, one table per conversion.
+#include "feeder_support.h"
+
+using namespace feedertest;
+
+namespace {
+
+struct AxisCase {
+    const char* what;
+    int8_t size;
+    int32_t initial, first, second;
+    uint32_t buffer;
+    bool primed;
+    int32_t expected;
+};
+
+const AxisCase kAxisCases[] = {
+    // The worked example: size -2, ends -16384 and 16383 (and swapped).
+    {"initial value 0 before the first report", -2, 0, -16384, 16383, 0xC000, false, 16384},
+    {"-16384 (00 C0)", -2, 0, -16384, 16383, 0xC000, true, 32768},
+    {"8192 (00 20)", -2, 0, -16384, 16383, 0x2000, true, 8192},
+    {"16383 (FF 3F)", -2, 0, -16384, 16383, 0x3FFF, true, 1},
+    {"-20000 (E0 B1)", -2, 0, -16384, 16383, 0xB1E0, true, 32768},
+    {"swapped ends, -16384", -2, 0, 16383, -16384, 0xC000, true, 1},
+    {"swapped ends, 0", -2, 0, 16383, -16384, 0x0000, true, 16385},
+    {"swapped ends, 16383", -2, 0, 16383, -16384, 0x3FFF, true, 32768},
+    // Upper bytes beyond the size are masked away; a signed value is extended from its size.
+    {"size -2 ignores bytes 2 and 3", -2, 0, -16384, 16383, 0x12342000, true, 8192},
+    {"size 2 reads 0xC000 unsigned: above the range", 2, 0, -16384, 16383, 0xC000, true, 1},
+    {"size -1, 0x80 is -128", -1, 0, -128, 127, 0x80, true, 32768},
+    {"size -3, 0x800000 is the lowest value", -3, 0, -8388608, 8388607, 0x800000, true, 32768},
+    // One unsigned byte, 0..255 and swapped.
+    {"size 1, 0..255, raw 0", 1, 0, 0, 255, 0, true, 32768},
+    {"size 1, 0..255, raw 128", 1, 0, 0, 255, 128, true, 16384},
+    {"size 1, 0..255, raw 255", 1, 0, 0, 255, 255, true, 128},
+    {"size 1, 255..0, raw 0", 1, 0, 255, 0, 0, true, 1},
+    {"size 1, 255..0, raw 128", 1, 0, 255, 0, 128, true, 16385},
+    {"size 1, 255..0, raw 255", 1, 0, 255, 0, 255, true, 32641},
+    // Boundaries either side of a range.
+    {"one below the smaller end", 4, 0, 100, 200, 99, true, 32768},
+    {"one above the larger end", 4, 0, 100, 200, 201, true, 1},
+    {"initial value is not masked", 1, 300, 0, 1000, 0, false, 22947},
+    // Wide ranges: 64-bit arithmetic, no overflow.
+    {"0..1000000, raw 500000", 4, 0, 0, 1000000, 500000, true, 16384},
+    {"0..65534, raw 65534", 4, 0, 0, 65534, 65534, true, 1},
+    // Wider than 65535 values: the top raw values would land one step outside 1..32768.
+    {"0..65536, raw 65536 held at 1", 4, 0, 0, 65536, 65536, true, 1},
+    {"65536..0, raw 65536 held at 32768", 4, 0, 65536, 0, 65536, true, 32768},
+    {"full 32-bit range, raw top held at 1", 4, 0, INT32_MIN, INT32_MAX, 0x7FFFFFFF, true, 1},
+    {"full 32-bit range, raw bottom", 4, 0, INT32_MIN, INT32_MAX, 0x80000000, true, 32768},
+    {"full 32-bit range swapped, raw top", 4, 0, INT32_MAX, INT32_MIN, 0x7FFFFFFF, true, 32768},
+    {"full 32-bit range, raw 0", 4, 0, INT32_MIN, INT32_MAX, 0, true, 16384},
+};
+
+TEST(ConvertAxis, Table) {
+    for (const AxisCase& c : kAxisCases) {
+        SCOPED_TRACE(c.what);
+        SetEntry(1, kControlX, 0x0BC2, c.size, c.initial, c.first, c.second);
+        SetBuffer(1, kControlX, c.buffer);
+        PrimedMask = c.primed ? 1 : 0;
+        EXPECT_EQ(ConvertAxis(1, kControlX), c.expected);
+    }
+}
+
+TEST(ConvertAxis, EveryAxisStaysOnTheScaleAcrossAWideRange) {
+    // Every raw value of a range of 100001 values, in steps, lands inside 1..32768.
+    SetEntry(2, kControlT, 0x0100, 4, 0, 0, 100000);
+    PrimedMask = 2;
+    for (uint32_t raw = 0; raw <= 100000; raw += 7) {
+        SetBuffer(2, kControlT, raw);
+        int32_t v = ConvertAxis(2, kControlT);
+        ASSERT_TRUE(v >= 1 && v <= 32768) << "raw " << raw << " gave " << v;
+    }
+}
+
+TEST(ConvertAxis, NoSourceOrEmptyRangeGivesZero) {
+    struct {
+        const char* what;
+        uint16_t offset;
+        int32_t first, second;
+    } cases[] = {
+        {"offset 0 with a range and a value", 0, -16384, 16383},
+        {"equal range ends", 0x0BC2, 5, 5},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetEntry(3, kControlY, c.offset, -2, 1234, c.first, c.second);
+        SetBuffer(3, kControlY, 0x2000);
+        for (uint16_t primed : {0, 4}) {
+            PrimedMask = primed;
+            EXPECT_EQ(ConvertAxis(3, kControlY), 0) << "primed mask " << primed;
+        }
+    }
+}
+
+struct PovCase {
+    const char* what;
+    bool fourWay;
+    uint32_t buffers[4];  // POV1..POV4 value buffers
+    uint32_t expected[4];
+};
+
+const PovCase kPovCases[] = {
+    {"continuous, 4-byte values", false, {9000, 36000, 45000, 0xFFFFFFFF}, {9000, 0, 9000, 0xFFFF}},
+    {"continuous, 2-byte 0xFFFF and the top", false, {0xFFFF, 35999, 0, 72001}, {29535, 35999, 0, 1}},
+    {"4-way, bytes 0 1 255 3", true, {0, 1, 255, 3}, {0x3F10, 0x3F1F, 0x3FFF, 0x3FFF}},
+    {"4-way, 4 is North and 254 South", true, {4, 254, 255, 255}, {0xFF20, 0xFF2F, 0xFFFF, 0xFFFF}},
+    {"4-way, only the first byte counts", true, {0xFFFFFF01, 0x102, 0xFF, 0x00}, {0x0F21, 0x0F2F, 0x0FFF, 0x0FFF}},
+    {"4-way, all centred", true, {255, 255, 255, 255}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+    {"4-way, no entries", true, {0, 0, 0, 0}, {0x0000, 0x000F, 0x00FF, 0x0FFF}},
+};
+
+TEST(ConvertPov, Table) {
+    for (const PovCase& c : kPovCases) {
+        SCOPED_TRACE(c.what);
+        PovSwitchMask = c.fourWay ? 0x0010 : 0;
+        PrimedMask = 0x0010;
+        for (int k = 0; k < 4; ++k) SetBuffer(5, kControlPov1 + k, c.buffers[k]);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(Hex(ConvertPov(5, k)), Hex(c.expected[k])) << "hat field " << k + 1;
+        }
+    }
+}
+
+TEST(ConvertPov, CentredBeforeTheFirstReportInEitherMode) {
+    for (uint16_t povSwitch : {0x0000, 0x0040}) {
+        PovSwitchMask = povSwitch;
+        PrimedMask = 0xFFBF;  // every device but 7
+        for (int k = 0; k < 4; ++k) SetBuffer(7, kControlPov1 + k, 9000);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(Hex(ConvertPov(7, k)), "0xFFFF") << "POV switch mask " << povSwitch << ", hat " << k + 1;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Dispatches "wintest.exe COMMAND ARGS..." through a table, so a new subcommand is one line here
+// and one small file beside this one.
+#include <cstdio>
+#include <cstring>
+
+#include "wintest.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(int argc, char** argv);
+};
+
+const Command kCommands[] = {
+    {"watch-boxes", "watch-boxes FILE [DELAY_MS] [SECONDS]", RunWatchBoxes},
+    {"close", "close CLASS", RunClose},
+    {"wait", "wait CLASS SECONDS", RunWait},
+    {"read-console", "read-console PID FILE", RunReadConsole},
+};
+
+int PrintUsage(void) {
+    fprintf(stderr, "usage: wintest COMMAND ARGS...\n");
+    for (const Command& command : kCommands) fprintf(stderr, "  %s\n", command.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return PrintUsage();
+    for (const Command& command : kCommands) {
+        if (strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+    }
+    fprintf(stderr, "wintest: unknown command %s\n", argv[1]);
+    return PrintUsage();
+}

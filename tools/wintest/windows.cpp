@@ -1,0 +1,37 @@
+// close and wait: a script's handles on a program's top-level windows, found by class name.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "wintest.h"
+
+// close CLASS: posts WM_CLOSE to the first top-level window of CLASS, as a user closing it
+// would. Exit 1 when there is none.
+int RunClose(int argc, char** argv) {
+    if (argc < 1) {
+        fprintf(stderr, "usage: wintest close CLASS\n");
+        return 2;
+    }
+    HWND window = FindWindowA(argv[0], nullptr);
+    if (window == nullptr) {
+        fprintf(stderr, "wintest: no window of class %s\n", argv[0]);
+        return 1;
+    }
+    return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
+// wait CLASS SECONDS: exit 0 as soon as a top-level window of CLASS exists, 1 after SECONDS.
+int RunWait(int argc, char** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: wintest wait CLASS SECONDS\n");
+        return 2;
+    }
+    DWORD limit = (DWORD)strtoul(argv[1], nullptr, 10) * 1000u;
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (FindWindowA(argv[0], nullptr) != nullptr) return 0;
+        if (GetTickCount() - start >= limit) return 1;
+        Sleep(20);
+    }
+}

@@ -1,0 +1,8 @@
+// The subcommands of wintest.exe. Each takes the arguments after its name and returns the
+// process exit code: 0 done, 1 the thing waited for or asked about was not there, 2 bad usage.
+#pragma once
+
+int RunWatchBoxes(int argc, char** argv);
+int RunClose(int argc, char** argv);
+int RunWait(int argc, char** argv);
+int RunReadConsole(int argc, char** argv);

@@ -1,0 +1,74 @@
+// A cycle allocates nothing once running: the global allocation functions are replaced in this
+// program with ones that count while a test has armed them.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "feeder_support.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+
+void* CountedAllocation(size_t size) {
+    if (g_counting) ++g_allocations;
+    void* p = malloc(size ? size : 1);
+    if (!p) abort();
+    return p;
+}
+}  // namespace
+
+void* operator new(size_t size) { return CountedAllocation(size); }
+void* operator new[](size_t size) { return CountedAllocation(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+
+using namespace feedertest;
+
+namespace {
+
+// Every device and every control in use, as the largest configuration would have it.
+void ConfigureEverything() {
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        for (int i = 0; i < kControlCount; ++i) {
+            SetEntry(d, i, (uint16_t)(0x100 + d * 16 + i), -2, 5, -16384, 16383);
+            SetBuffer(d, i, (uint32_t)(d * 100 + i));
+        }
+    }
+    PovSwitchMask = 0x5555;
+}
+
+TEST(CycleAllocation, CountingSeesAnAllocation) {
+    g_counting = true;
+    int* p = new int(7);
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 1);
+    delete p;
+}
+
+TEST(CycleAllocation, NoHeapAllocationAfterTheFirstCycle) {
+    UseTestLog();
+    ConfigureEverything();
+    fake::SetDriverJournal(false);  // the fake's own record keeping would allocate
+    StartClock();
+    RunCycle();  // first reports: the log file opens and the first batches are written
+    RunCycle();  // the values read: one more batch per device
+    fake::AdvanceClock(50);
+    AcquisitionPass();  // takes the free devices, with a line each
+    ASSERT_EQ(fake::DriverCallCount("UpdateVJD"), 48);
+    g_allocations = 0;
+    g_counting = true;
+    for (int n = 0; n < 200; ++n) {
+        fake::AdvanceClock(50);
+        AcquisitionPass();
+    }
+    g_counting = false;
+    EXPECT_EQ(fake::DriverCallCount("UpdateVJD"), 48 + 200 * 16);
+    EXPECT_EQ(g_allocations.load(), 0) << "allocations during 200 cycles";
+}
+
+}  // namespace

@@ -25,6 +25,7 @@ namespace {
 std::string g_modulePath = "C:\\Quillmere\\Quillmere.exe";
 bool g_failSetAttributes = false;
 int g_profileReads = 0;
+void (*g_attributesHook)(void);
 
 // What a file looked like when its archive attribute was last cleared. A file whose current
 // look differs, or that was written through WriteTextFile since, has the attribute set.
@@ -72,7 +73,10 @@ std::vector<std::string> ReadLines(const char* path, bool* found) {
     std::ifstream in(path, std::ios::binary);
     *found = (bool)in;
     std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -144,6 +148,8 @@ void FailSetFileAttributes(bool fail) { g_failSetAttributes = fail; }
 
 int ProfileReadCount() { return g_profileReads; }
 
+void SetFileAttributesHook(void (*hook)(void)) { g_attributesHook = hook; }
+
 }  // namespace fake
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size) {
@@ -152,6 +158,7 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size) {
 
 DWORD GetFileAttributesA(LPCSTR fileName) {
     fake::Record("GetFileAttributesA(%s)", fileName);
+    if (g_attributesHook != nullptr) g_attributesHook();
     struct stat st;
     if (stat(fileName, &st) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);

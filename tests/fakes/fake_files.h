@@ -17,6 +17,10 @@ bool FileExists(const std::string& path);
 // Makes every SetFileAttributesA fail from now on (or succeed again), with ERROR_ACCESS_DENIED.
 void FailSetFileAttributes(bool fail);
 
+// Called at the start of every GetFileAttributesA, so a test can look at the system's state at
+// the moment a configuration load begins. Null for none.
+void SetFileAttributesHook(void (*hook)(void));
+
 // How many times GetPrivateProfileStringA was called, and with which section/key last.
 int ProfileReadCount();
 

@@ -86,6 +86,8 @@ bool TakeDue(MSG* out) {
     for (size_t i = 0; i < g_scheduled.size(); ++i) {
         if (Diff(g_scheduled[i].at, now) <= 0) {
             *out = g_scheduled[i].message;
+            // Scheduled before the window existed: it goes to the own window, the first one made.
+            if (out->hwnd == nullptr && !g_windows.empty()) out->hwnd = g_windows.front().handle;
             g_scheduled.erase(g_scheduled.begin() + (long)i);
             return true;
         }

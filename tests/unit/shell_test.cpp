@@ -1,0 +1,228 @@
+// The shell: start-up, the window it asks for, exit codes, the timer dispatch with its busy flag,
+// the missing simulator, and the orderly (twice-run) shutdown.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/config.h"
+#include "fake_clock.h"
+#include "fake_console.h"
+#include "fake_driver.h"
+#include "fake_files.h"
+#include "fake_ipc.h"
+#include "fake_journal.h"
+#include "fake_window.h"
+#include "feeder/feeder.h"
+#include "log/log.h"
+#include "shell/shell.h"
+#include "simlink/simlink.h"
+
+namespace {
+
+int Occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class Shell : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base_ = fake::TempPath("Quillmere");
+        fake::SetModulePath(base_ + ".exe");
+        fake::WriteTextFile(base_ + ".ini", "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Joystick3]\nBtns1=3010,4\n");
+        fake::SetSimulatorWindowPresent(true);
+        fake::SetHost(fake::AnswerBlocks);
+        start_ = fake::Now();
+    }
+    int Run() { return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1); }
+    std::string Log() { return fake::ReadTextFile(base_ + ".log"); }
+
+    std::string base_;
+    uint32_t start_ = 0;
+};
+
+TEST_F(Shell, RegistersTheClassAndShowsItsWindowMinimizedAndInactive) {
+    fake::PostAt(start_ + 300, WM_CLOSE);
+    EXPECT_EQ(Run(), 0);
+
+    const WNDCLASSA& c = fake::RegisteredClass();
+    EXPECT_EQ(c.style, (UINT)(CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(c.lpfnWndProc, &MainWindowProc);
+    EXPECT_EQ(c.cbClsExtra, 0);
+    EXPECT_EQ(c.cbWndExtra, 0);
+    EXPECT_EQ(c.hInstance, (HINSTANCE)(uintptr_t)0x400000);
+    EXPECT_EQ(c.hbrBackground, nullptr);
+    EXPECT_STREQ(c.lpszMenuName, "Quillmere");
+    EXPECT_STREQ(c.lpszClassName, "Quillmere");
+    EXPECT_EQ(fake::CountCalls("LoadIconA(Quillmere)"), 1);
+    EXPECT_EQ(fake::CountCalls("LoadCursorA((nil),32512)"), 1);
+
+    const fake::CreatedWindow& w = fake::LastCreatedWindow();
+    EXPECT_EQ(w.exStyle, 0u);
+    EXPECT_STREQ(w.className, "Quillmere");
+    EXPECT_STREQ(w.title, "Quillmere");
+    EXPECT_EQ(w.style, 0x20CF0000u);
+    EXPECT_EQ(w.x, 0);
+    EXPECT_EQ(w.y, 0);
+    EXPECT_EQ(w.width, 200);
+    EXPECT_EQ(w.height, 50);
+    EXPECT_EQ(w.parent, nullptr);
+    EXPECT_EQ(w.menu, nullptr);
+    EXPECT_EQ(w.param, nullptr);
+
+    EXPECT_EQ(BoxOwner, OwnWindow);
+    EXPECT_EQ(fake::CountCalls("ShowWindow("), 1);
+    EXPECT_EQ(fake::CallsStartingWith("ShowWindow(").at(0).substr(fake::CallsStartingWith("ShowWindow(").at(0).size() - 3),
+              ",7)");
+    // The configuration is loaded while the window is created, before both timers start.
+    std::vector<std::string> calls = fake::Calls();
+    auto at = [&](const std::string& prefix) {
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].compare(0, prefix.size(), prefix) == 0) return (int)i;
+        }
+        return -1;
+    };
+    ASSERT_GE(at("GetFileAttributesA("), 0);
+    EXPECT_LT(at("GetFileAttributesA("), at("SetTimer(1010,50)"));
+    EXPECT_LT(at("SetTimer(1010,50)"), at("SetTimer(1020,1000)"));
+    EXPECT_LT(at("SetTimer(1020,1000)"), at("ShowWindow("));
+}
+
+TEST_F(Shell, ExitCodesWhenTheWindowCannotBeMade) {
+    struct Case {
+        void (*fail)();
+        int code;
+        const char* beep;
+    };
+    const Case cases[] = {
+        {fake::FailRegisterClass, 1, "MessageBeep(0x30)"},
+        {fake::FailCreateWindow, 2, "MessageBeep(0x40)"},
+    };
+    for (const Case& c : cases) {
+        fake::ClearCalls();
+        c.fail();
+        EXPECT_EQ(Run(), c.code);
+        EXPECT_EQ(fake::CountCalls(c.beep), 1) << "exit code " << c.code;
+        EXPECT_EQ(fake::CountCalls("MessageBoxA("), 0);
+        EXPECT_EQ(fake::CountCalls("CreateFileA("), 0) << "no log for exit code " << c.code;
+    }
+}
+
+// While a box is up its modal loop delivers ticks; the hook plays three seconds of them.
+int g_findsDuringBox = -1;
+int g_loadsDuringBox = -1;
+void PumpThreeSeconds() {
+    int finds = fake::CountCalls("FindWindowExA(");
+    int loads = fake::CountCalls("GetFileAttributesA(");
+    fake::PumpFor(3000);
+    g_findsDuringBox = fake::CountCalls("FindWindowExA(") - finds;
+    g_loadsDuringBox = fake::CountCalls("GetFileAttributesA(") - loads;
+}
+
+TEST_F(Shell, NoSimulatorShowsOneBoxAndEndsWithCodeZero) {
+    fake::SetSimulatorWindowPresent(false);
+    fake::SetMessageBoxHook(PumpThreeSeconds);
+    EXPECT_EQ(Run(), 0);
+
+    std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(",Error: Not able to find FS: please run it first,Quillmere Error,0x30)"), std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(g_findsDuringBox, 0);  // the ticks during the box did nothing
+    EXPECT_EQ(g_loadsDuringBox, 0);
+    EXPECT_EQ(fake::CountCalls("FindWindowExA((nil),(nil),FS98MAIN,(null))"), 1);
+    EXPECT_EQ(fake::DriverCallCount("vJoyEnabled") + fake::DriverCallCount("AcquireVJD") +
+                  fake::DriverCallCount("RelinquishVJD") + fake::DriverCallCount("UpdateVJD"),
+              0);
+    EXPECT_FALSE(fake::WindowExists(OwnWindow));
+    EXPECT_EQ(fake::CountCalls("PostQuitMessage(0)"), 1);
+    EXPECT_NE(Log().find("Error: Not able to find FS: please run it first\r\n"), std::string::npos);
+    EXPECT_EQ(Occurrences(Log(), "Log file closed"), 1);
+}
+
+TEST_F(Shell, CloseRelinquishesEachDeviceTwiceAndClosesTheLogOnce) {
+    fake::PostAt(start_ + 1000, WM_CLOSE);
+    EXPECT_EQ(Run(), 0);
+
+    EXPECT_GT(fake::DriverCallCount("UpdateVJD"), 10);  // it fed the devices meanwhile
+    std::vector<std::string> relinquished = fake::CallsStartingWith("RelinquishVJD(");
+    std::vector<std::string> expected = {"RelinquishVJD(1)", "RelinquishVJD(3)", "RelinquishVJD(1)",
+                                         "RelinquishVJD(3)"};
+    EXPECT_EQ(relinquished, expected);
+    EXPECT_EQ(Occurrences(Log(), "Log file closed"), 1);
+    EXPECT_EQ(fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(), 0);
+    EXPECT_FALSE(fake::ConsoleIsOpen());
+    EXPECT_FALSE(fake::WindowExists(OwnWindow));
+}
+
+// The hook sees the busy flag at the moment the configuration load begins.
+int g_busyAtLoad = -1;
+void NoteBusyFlag() { g_busyAtLoad = BusyFlag; }
+
+TEST_F(Shell, AnyTimerButThePollTimerIsAReloadTickUnderTheBusyFlag) {
+    fake::SetSimulatorWindowPresent(true);
+    HWND window = (HWND)(uintptr_t)0x77;
+    fake::SetFileAttributesHook(NoteBusyFlag);
+    const UINT_PTR reloadIds[] = {kReloadTimerId, 0, 7, 1011, 0xFFFF};
+    for (UINT_PTR id : reloadIds) {
+        g_busyAtLoad = -1;
+        fake::ClearCalls();
+        MainWindowProc(window, WM_TIMER, id, 0);
+        EXPECT_EQ(g_busyAtLoad, 1) << "timer id " << id;
+        EXPECT_EQ(BusyFlag, 0) << "timer id " << id;
+        EXPECT_EQ(fake::CountCalls("FindWindowExA("), 0) << "timer id " << id;
+    }
+    // The poll tick does not reload; it looks for the simulator and feeds.
+    fake::ClearCalls();
+    MainWindowProc(window, WM_TIMER, kPollTimerId, 0);
+    EXPECT_EQ(fake::CountCalls("GetFileAttributesA("), 0);
+    EXPECT_EQ(fake::CountCalls("FindWindowExA("), 1);
+    EXPECT_EQ(SimulatorWindow, fake::SimulatorWindowHandle());
+}
+
+TEST_F(Shell, TicksWhileTheBusyFlagIsSetDoNothing) {
+    HWND window = (HWND)(uintptr_t)0x77;
+    BusyFlag = 1;
+    MainWindowProc(window, WM_TIMER, kPollTimerId, 0);
+    MainWindowProc(window, WM_TIMER, kReloadTimerId, 0);
+    EXPECT_TRUE(fake::Calls().empty()) << fake::Calls().front();
+    EXPECT_EQ(BusyFlag, 1);
+}
+
+// A box raised inside a feeding tick (the host answers 0): ticks during it do nothing, and a
+// close that arrives during it is held until the tick is over.
+int g_updatesDuringBox = -1;
+int g_relinquishedDuringBox = -1;
+void PumpAndClose() {
+    if (g_updatesDuringBox >= 0) return;  // only the first box
+    int updates = fake::DriverCallCount("UpdateVJD");
+    fake::PumpFor(1000);
+    MainWindowProc(OwnWindow, WM_CLOSE, 0, 0);
+    fake::PumpFor(200);
+    g_updatesDuringBox = fake::DriverCallCount("UpdateVJD") - updates;
+    g_relinquishedDuringBox = fake::DriverCallCount("RelinquishVJD");
+}
+
+TEST_F(Shell, CloseDuringABoxIsCarriedOutWhenTheTickEnds) {
+    fake::SetHost(fake::AnswerZero);
+    fake::SetMessageBoxHook(PumpAndClose);
+    EXPECT_EQ(Run(), 0);
+
+    EXPECT_EQ(g_updatesDuringBox, 0);
+    EXPECT_EQ(g_relinquishedDuringBox, 0);
+    // The interrupted tick finished feeding before the close ran.
+    std::vector<std::string> calls = fake::Calls();
+    int lastUpdate = -1, firstRelinquish = -1;
+    for (int i = 0; i < (int)calls.size(); ++i) {
+        if (calls[i].rfind("UpdateVJD(", 0) == 0) lastUpdate = i;
+        if (firstRelinquish < 0 && calls[i].rfind("RelinquishVJD(", 0) == 0) firstRelinquish = i;
+    }
+    EXPECT_GE(lastUpdate, 0);
+    EXPECT_LT(lastUpdate, firstRelinquish);
+    EXPECT_EQ(fake::DriverCallCount("RelinquishVJD"), 4);
+    EXPECT_EQ(Occurrences(Log(), "Log file closed"), 1);
+    EXPECT_EQ(Occurrences(Log(), "IPC message failure: not correct KAVORN installation?"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The main job on this machine: the stand-in simulator plays a short flight, the real
+# Quillmere.exe feeds the stand-in driver from it under Wine, and the log streams to this
+# terminal as it grows. At the end the program is closed as a user would close it, a summary of
+# what each device received is printed, and nothing is left running.
+#   scripts/demo.sh [SECONDS]     (default 15)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-15}
+
+source scripts/lib/ensure-packages.sh
+ensure_packages
+
+echo "== building"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 >/dev/null
+
+state=build/win64/demo
+run=$state/run
+bash tests/e2e/lib/wine_env.sh setup "$state" >/dev/null
+tail_pid=""
+cleanup() {
+    [ -n "$tail_pid" ] && kill "$tail_pid" 2>/dev/null || true
+    bash tests/e2e/lib/wine_env.sh cleanup "$state" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+# shellcheck source=/dev/null
+source "$state/env.sh"
+
+rm -rf "$run"
+mkdir -p "$run"
+cp build/win64/bin/{Quillmere.exe,vJoyInterface.dll,simhost.exe,wintest.exe} "$run/"
+cp examples/Quillmere.ini "$run/Quillmere.ini"
+cp examples/demo-flight "$run/demo-flight"
+cd "$run"
+
+echo "== starting the stand-in simulator with examples/demo-flight"
+wine simhost.exe --scenario demo-flight >simhost.out 2>&1 &
+wine wintest.exe wait FS98MAIN 20
+
+echo "== starting Quillmere.exe with examples/Quillmere.ini for $seconds seconds; its log:"
+wine Quillmere.exe >/dev/null 2>&1 &
+program=$!
+for _ in $(seq 100); do [ -f Quillmere.log ] && break; sleep 0.1; done
+tail -n +1 -f Quillmere.log &
+tail_pid=$!
+sleep "$seconds"
+
+echo "== closing Quillmere.exe"
+wine wintest.exe close Quillmere
+set +e
+wait "$program"
+code=$?
+set -e
+sleep 0.3
+kill "$tail_pid" 2>/dev/null || true
+tail_pid=""
+echo "== Quillmere.exe ended with exit code $code"
+
+PYTHONPATH="$OLDPWD/tests/e2e/lib" python3 - <<'PY'
+from qm import *
+calls = read_journal("vJoyInterface.journal")
+devices = sorted({c[2] for c in calls if c[1] == "UpdateVJD"})
+print("== what the driver received")
+for d in devices:
+    reports = reports_of(calls, d)
+    states = distinct(reports)
+    xs = [16384 - (field(r, 16) & 0xFFFF) for r in reports]
+    buttons = sorted({field(r, 76) for r in reports})
+    hats = sorted({field(r, 80) for r in reports})
+    print("device %d: %d reports, %d distinct; X from %d to %d (log scale); buttons 0-31 seen %s; "
+          "hat field 1 seen %s" % (d, len(reports), len(states), min(xs), max(xs),
+                                   ", ".join("x%08X" % b for b in buttons),
+                                   ", ".join("0x%04X" % h for h in hats)))
+    print("          ResetVJD %d, RelinquishVJD %d" % (
+        sum(1 for c in calls if c[1] == "ResetVJD" and c[2] == d),
+        sum(1 for c in calls if c[1] == "RelinquishVJD" and c[2] == d)))
+PY

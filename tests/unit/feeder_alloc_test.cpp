@@ -50,6 +50,19 @@ TEST(CycleAllocation, CountingSeesAnAllocation) {
     delete p;
 }
 
+// The same loop with the fake driver keeping its journal: allocations made inside a cycle's calls
+// are seen, so the zero below means none were made.
+TEST(CycleAllocation, CountingSeesAllocationsMadeInsideACycle) {
+    ConfigureEverything();
+    StartClock();
+    RunCycle();
+    g_allocations = 0;
+    g_counting = true;
+    RunCycle();
+    g_counting = false;
+    EXPECT_GE(g_allocations.load(), 16) << "one journal entry per UpdateVJD at least";
+}
+
 TEST(CycleAllocation, NoHeapAllocationAfterTheFirstCycle) {
     UseTestLog();
     ConfigureEverything();

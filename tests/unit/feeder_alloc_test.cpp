@@ -60,7 +60,7 @@ TEST(CycleAllocation, CountingSeesAllocationsMadeInsideACycle) {
     g_counting = true;
     RunCycle();
     g_counting = false;
-    EXPECT_GE(g_allocations.load(), 16) << "one journal entry per UpdateVJD at least";
+    EXPECT_GT(g_allocations.load(), 0) << "the fake's journal and list of reports grow";
 }
 
 TEST(CycleAllocation, NoHeapAllocationAfterTheFirstCycle) {

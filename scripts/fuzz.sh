@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# libFuzzer targets (clang, native, sanitizers on) for the code that reads untrusted input.
+#   fuzz.sh smoke              builds every fuzz/*_fuzz.cpp and runs each a few seconds on its
+#                              corpus fuzz/corpus/NAME/; exits non-zero on any crash
+#   fuzz.sh run NAME SECONDS   one target for longer; new inputs go to build/fuzz/NAME-corpus/
+# A target links the system's subsystems below the shell and the fakes of the Win32 subset.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out=build/fuzz
+smoke_seconds=${QM_FUZZ_SMOKE_SECONDS:-5}
+
+build_target() {  # build_target NAME: leaves $out/NAME
+    local name=$1 sources=()
+    for area in config log simlink feeder; do
+        for f in src/$area/*.cpp; do [ -e "$f" ] && sources+=("$f"); done
+    done
+    mkdir -p "$out"
+    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+        -Isrc -Itests/fakes "fuzz/${name}_fuzz.cpp" "${sources[@]}" tests/fakes/*.cpp -o "$out/$name"
+}
+
+run_target() {  # run_target NAME SECONDS: the repo corpus is read, new finds land in the work folder
+    local name=$1 seconds=$2 work="$out/$1-corpus"
+    mkdir -p "$work" "fuzz/corpus/$name"
+    "$out/$name" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/$name-" \
+        "$work" "fuzz/corpus/$name"
+}
+
+case "${1:-}" in
+smoke)
+    for source in fuzz/*_fuzz.cpp; do
+        [ -e "$source" ] || continue
+        name=$(basename "$source" _fuzz.cpp)
+        echo "== fuzz $name: ${smoke_seconds}s"
+        build_target "$name"
+        run_target "$name" "$smoke_seconds" 2>"$out/$name-smoke.log" || {
+            tail -40 "$out/$name-smoke.log" >&2
+            echo "fuzz $name: crash (log $out/$name-smoke.log)" >&2
+            exit 1
+        }
+        grep -E '^stat::number_of_executed_units|cov:' "$out/$name-smoke.log" | tail -2
+    done
+    ;;
+run)
+    name=${2:?NAME}
+    seconds=${3:?SECONDS}
+    build_target "$name"
+    run_target "$name" "$seconds"
+    ;;
+*)
+    echo "usage: fuzz.sh smoke | run NAME SECONDS" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The host stops answering for 26 s, then answers again. One exchange holds the program for its
+# ten attempts (about 22 s: 10 x (2000 ms time-out + 200 ms pause)), its tenth send is reported
+# in one box, and once the host answers again the reports carry the new values. Meanwhile the
+# devices keep the values read before the hang.
+source "$(dirname "$0")/lib/common.sh"
+source "$(dirname "$0")/lib/program.sh"
+
+dir=$(qm_program_case faults_host_hangs)
+printf '[Joystick1]\nX=3000,2,0,0,65535\nBtns1=3010,4\n' >"$dir/Quillmere.ini"
+cat >"$dir/scenario.txt" <<'SCENARIO'
+at 0     set 3000 2 10000
+at 0     set 3010 4 0xA1
+at 4000  mode hang
+# Set while the host hangs: these values can only arrive once it answers again.
+at 5000  set 3000 2 50000
+at 5000  set 3010 4 0xB2
+at 30000 mode normal
+SCENARIO
+
+qm_start_host "$dir" --scenario scenario.txt --record exchanges.txt
+qm_watch_boxes "$dir" 120
+qm_start_program "$dir"
+sleep 38
+kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended during the hang"
+qm_stop_program "$dir"
+qm_expect_eq "exit code" "$QM_EXIT" 0
+boxes=$(tr -d '\r' <"$dir/boxes.txt")
+case "$boxes" in
+"Error 1460 reported: failed to send message to KAVORN" | "Error: message to KAVORN timed out") ;;
+*) qm_fail "boxes [$boxes], expected one report of the tenth send" ;;
+esac
+
+qm_python "$dir" <<'PY'
+import sys, os
+from qm import *
+d = sys.argv[1]
+calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+updates = [(c[0], c[4]) for c in calls if c[1] == "UpdateVJD" and c[2] == 1]
+ok = True
+old = make_report(1, {16: convert_axis(10000, 0, 65535), 76: 0xA1})
+new = make_report(1, {16: convert_axis(50000, 0, 65535), 76: 0xB2})
+got = distinct([r for _, r in updates])
+if got[1:] != [old, new]:
+    ok = False; print("distinct reports after the first:", [r.hex()[32:48] for r in got[1:]])
+gaps = sorted((b[0] - a[0], a[0] - updates[0][0]) for a, b in zip(updates, updates[1:]))
+longest, at = gaps[-1]
+print("longest stall %d ms, starting %d ms after the first report" % (longest, at))
+# One exchange of ten attempts, plus the box that the watcher answers after 300 ms.
+if not 20000 <= longest <= 24500:
+    ok = False; print("the stall lasted %d ms, expected the ten attempts of one exchange, about 22 s" % longest)
+if len(gaps) > 1 and gaps[-2][0] > 12000:
+    ok = False; print("a second long stall: %d ms" % gaps[-2][0])
+first_new = next(t for t, r in updates if r == new)
+after = [r for t, r in updates if t >= first_new]
+if len(after) < 20 or any(r != new for r in after):
+    ok = False; print("after the recovery: %d reports, not all new" % len(after))
+texts, _ = log_texts(os.path.join(d, "Quillmere.log"))
+reported = [t for t in texts if "KAVORN" in t]
+if len(reported) != 1:
+    ok = False; print("reports in the log:", reported)
+sys.exit(0 if ok else 1)
+PY
+qm_finish

@@ -6,6 +6,7 @@
 #   scripts/demo.sh [SECONDS]     (default 15)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 seconds=${1:-15}
 
 source scripts/lib/ensure-packages.sh
@@ -15,13 +16,13 @@ echo "== building"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 >/dev/null
 
-state=build/win64/demo
+state=$root/build/win64/demo
 run=$state/run
-bash tests/e2e/lib/wine_env.sh setup "$state" >/dev/null
+bash "$root/tests/e2e/lib/wine_env.sh" setup "$state" >/dev/null
 tail_pid=""
 cleanup() {
     [ -n "$tail_pid" ] && kill "$tail_pid" 2>/dev/null || true
-    bash tests/e2e/lib/wine_env.sh cleanup "$state" >/dev/null 2>&1 || true
+    bash "$root/tests/e2e/lib/wine_env.sh" cleanup "$state" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 # shellcheck source=/dev/null
@@ -29,9 +30,9 @@ source "$state/env.sh"
 
 rm -rf "$run"
 mkdir -p "$run"
-cp build/win64/bin/{Quillmere.exe,vJoyInterface.dll,simhost.exe,wintest.exe} "$run/"
-cp examples/Quillmere.ini "$run/Quillmere.ini"
-cp examples/demo-flight "$run/demo-flight"
+cp "$root"/build/win64/bin/{Quillmere.exe,vJoyInterface.dll,simhost.exe,wintest.exe} "$run/"
+cp "$root/examples/Quillmere.ini" "$run/Quillmere.ini"
+cp "$root/examples/demo-flight" "$run/demo-flight"
 cd "$run"
 
 echo "== starting the stand-in simulator with examples/demo-flight"
@@ -57,7 +58,7 @@ kill "$tail_pid" 2>/dev/null || true
 tail_pid=""
 echo "== Quillmere.exe ended with exit code $code"
 
-PYTHONPATH="$OLDPWD/tests/e2e/lib" python3 - <<'PY'
+PYTHONPATH="$root/tests/e2e/lib" python3 - <<'PY'
 from qm import *
 calls = read_journal("vJoyInterface.journal")
 devices = sorted({c[2] for c in calls if c[1] == "UpdateVJD"})

@@ -18,6 +18,8 @@ const Command kCommands[] = {
     {"close", "close CLASS", RunClose},
     {"wait", "wait CLASS SECONDS", RunWait},
     {"read-console", "read-console PID FILE", RunReadConsole},
+    {"find-pid", "find-pid EXE_NAME", RunFindPid},
+    {"proc-stats", "proc-stats PID", RunProcStats},
 };
 
 int PrintUsage(void) {

@@ -6,3 +6,5 @@ int RunWatchBoxes(int argc, char** argv);
 int RunClose(int argc, char** argv);
 int RunWait(int argc, char** argv);
 int RunReadConsole(int argc, char** argv);
+int RunFindPid(int argc, char** argv);
+int RunProcStats(int argc, char** argv);

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# A long run under Wine with every control of every device moving: 16 devices x 16 controls
+# read from ramps of the stand-in simulator, so each cycle logs up to 256 change lines. Every
+# 10 s the program's handle count and private memory are sampled; at the end both must have
+# stayed flat since the 30 s sample, and every change the stand-in driver received must have its
+# line in the log, in order.
+#   scripts/soak.sh [SECONDS]   (default 600)
+# QM_BIN names the folder of the built Windows programs (default build/win64/bin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+bin=$(cd "${QM_BIN:-build/win64/bin}" && pwd)
+root=$(pwd)
+handle_slack=${QM_SOAK_HANDLE_SLACK:-4}           # handles the program may gain after 30 s
+private_slack=${QM_SOAK_PRIVATE_SLACK:-1048576}   # private bytes it may gain after 30 s
+
+state=build/win64/soak
+run=$state/run
+bash tests/e2e/lib/wine_env.sh setup "$state" >/dev/null
+cleanup() { bash tests/e2e/lib/wine_env.sh cleanup "$state" >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+# shellcheck source=/dev/null
+source "$state/env.sh"
+
+rm -rf "$run"
+mkdir -p "$run"
+cp "$bin"/{Quillmere.exe,vJoyInterface.dll,simhost.exe,wintest.exe} "$run/"
+cd "$run"
+
+# Device d, control c reads offset 4000 + 40*(d-1) + 4*c (hexadecimal). Axes: 16-bit unsigned
+# over the whole range; buttons: 32 bits; hats: continuous, in hundredths of a degree. Each
+# source ramps over the whole run, so every value moves at every cycle.
+python3 - "$seconds" <<'PY'
+import sys
+ms = int(float(sys.argv[1]) * 1000) + 5000
+keys = ["X", "Y", "Z", "R", "U", "V", "S", "T", "Btns1", "Btns2", "Btns3", "Btns4",
+        "POV1", "POV2", "POV3", "POV4"]
+ini, scenario = [], ["# every control of every device moving for the whole run"]
+for d in range(1, 17):
+    ini.append("[Joystick%d]" % d)
+    for c, key in enumerate(keys):
+        offset = 0x4000 + 0x40 * (d - 1) + 4 * c
+        if c < 8:
+            ini.append("%s=%04X,2,0,0,65535" % (key, offset))
+            scenario.append("at 0 ramp %04X 2 %d %d %d" % (offset, 100 * c, 65535 - 100 * d, ms))
+        elif c < 12:
+            ini.append("%s=%04X,4" % (key, offset))
+            scenario.append("at 0 ramp %04X 4 %d 0xFFFFFFF0 %d" % (offset, d * 1000 + c, ms))
+        else:
+            ini.append("%s=%04X,4" % (key, offset))
+            scenario.append("at 0 ramp %04X 4 %d 35999 %d" % (offset, 0, ms))
+open("Quillmere.ini", "w").write("\r\n".join(ini) + "\r\n")
+open("soak-scenario", "w").write("\n".join(scenario) + "\n")
+PY
+
+wine simhost.exe --scenario soak-scenario >simhost.out 2>&1 &
+host=$!
+wine wintest.exe wait FS98MAIN 20 >/dev/null
+wine Quillmere.exe >/dev/null 2>&1 &
+program=$!
+pid=""
+for _ in $(seq 50); do
+    pid=$(wine wintest.exe find-pid Quillmere.exe 2>/dev/null | tr -d '\r') && [ -n "$pid" ] && break
+    sleep 0.2
+done
+[ -n "$pid" ] || { echo "soak: Quillmere.exe did not start"; exit 1; }
+
+# Two views of the same process: Windows' own figures from wintest, and the Unix process that Wine
+# runs it in (the launcher execs into it, so it keeps the pid we started): its anonymous
+# resident memory and open descriptors. Wine may answer 0 for another process's figures; the
+# Unix view is then the one that is judged.
+sample() {
+    local stats rss fds
+    stats=$(wine wintest.exe proc-stats "$pid" | tr -d '\r')
+    rss=$(awk '/^RssAnon:/ {print $2 * 1024}' "/proc/$program/status" 2>/dev/null || echo 0)
+    fds=$(ls "/proc/$program/fd" 2>/dev/null | wc -l)
+    echo "$1 $stats unix_anon=${rss:-0} unix_fds=$fds" | tee -a samples
+}
+
+echo "== soak: ${seconds}s, 16 devices x 16 controls moving; Windows pid $pid"
+: >samples
+start=$(date +%s)
+next=0
+while :; do
+    now=$(($(date +%s) - start))
+    [ "$now" -ge "$seconds" ] && break
+    if [ "$now" -ge "$next" ]; then
+        sample "$next"
+        next=$((next + 10))
+    fi
+    sleep 0.5
+done
+sample "$seconds"
+
+wine wintest.exe close Quillmere >/dev/null
+set +e
+wait "$program"
+code=$?
+wine wintest.exe close FS98MAIN >/dev/null
+wait "$host"
+set -e
+echo "== Quillmere.exe ended with exit code $code"
+
+PYTHONPATH="$root/tests/e2e/lib" python3 - "$handle_slack" "$private_slack" "$code" <<'PY'
+import re, sys
+from qm import *
+handle_slack, private_slack, code = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+samples = []
+for line in open("samples"):
+    m = re.match(r"(\d+) handles=(\d+) private=(\d+) unix_anon=(\d+) unix_fds=(\d+)", line)
+    if m:
+        samples.append(tuple(int(g) for g in m.groups()))
+failures = []
+base = [s for s in samples if s[0] >= 30]
+windows_seen = any(s[1] or s[2] for s in samples)
+if not windows_seen:
+    print("Windows figures read 0 throughout (Wine does not report them for another process); "
+          "judging the Unix process instead")
+handle_at, memory_at = (1, 2) if windows_seen else (4, 3)
+handle_name = "handles" if windows_seen else "open descriptors"
+memory_name = "private bytes" if windows_seen else "anonymous resident bytes"
+if len(base) < 2:
+    failures.append("too few samples after 30 s (%d) to judge growth" % len(base))
+else:
+    first, last = base[0], base[-1]
+    for name, at, slack in ((handle_name, handle_at, handle_slack), (memory_name, memory_at, private_slack)):
+        change = last[at] - first[at]
+        print("%s: %d at %d s, %d at %d s (change %+d, allowed %d); min %d max %d" % (
+            name, first[at], first[0], last[at], last[0], change, slack,
+            min(s[at] for s in base), max(s[at] for s in base)))
+        if change > slack:
+            failures.append("%s grew by %d, allowed %d" % (name, change, slack))
+
+calls = read_journal("vJoyInterface.journal")
+texts, bare = log_texts("Quillmere.log")
+total_reports = total_lines = 0
+for d in range(1, 17):
+    reports = reports_of(calls, d)
+    expected = expected_change_lines(d, reports, False)
+    prefix = "Joy %d: " % d
+    actual = [t for t in texts if t.startswith(prefix)]
+    total_reports += len(reports)
+    total_lines += len(expected)
+    if actual != expected:
+        at = next((i for i, (a, e) in enumerate(zip(actual, expected)) if a != e), min(len(actual), len(expected)))
+        failures.append("device %d: %d change lines logged, %d expected; first difference at %d: "
+                        "actual %r, expected %r" % (d, len(actual), len(expected), at,
+                                                    actual[at] if at < len(actual) else None,
+                                                    expected[at] if at < len(expected) else None))
+    if not reports:
+        failures.append("device %d: the driver received no report" % d)
+updates = [c[0] for c in calls if c[1] == "UpdateVJD"]
+span = (updates[-1] - updates[0]) / 1000.0 if updates else 0
+print("driver: %d reports over %.1f s (%.1f a second); change lines expected and logged: %d" % (
+    total_reports, span, total_reports / span if span else 0, total_lines))
+if code != 0:
+    failures.append("Quillmere.exe ended with exit code %d" % code)
+for f in failures:
+    print("FAIL: " + f)
+print("soak: " + ("FAILED" if failures else "passed"))
+sys.exit(1 if failures else 0)
+PY

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The log cannot be created. The tests run as root under Wine, where a read-only folder does not
+# stop a write, so the log's path is made a folder instead: creating the file fails the same way.
+# No log, no box, no crash; the devices are fed and the program closes with exit code 0.
+source "$(dirname "$0")/lib/common.sh"
+source "$(dirname "$0")/lib/program.sh"
+
+dir=$(qm_program_case faults_readonly_folder)
+mkdir "$dir/Quillmere.log"
+printf '[Joystick1]\nX=3000,2,0,0,65535\nBtns1=3010,4\n' >"$dir/Quillmere.ini"
+printf 'at 0 set 3000 2 10000\nat 0 set 3010 4 0x55\nat 3000 set 3000 2 50000\n' >"$dir/scenario.txt"
+qm_start_host "$dir" --scenario scenario.txt
+qm_watch_boxes "$dir" 30
+qm_start_program "$dir"
+sleep 4
+kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended without its log"
+qm_stop_program "$dir"
+qm_expect_eq "exit code" "$QM_EXIT" 0
+[ ! -s "$dir/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$dir/boxes.txt")"
+[ -d "$dir/Quillmere.log" ] || qm_fail "the log's folder was replaced"
+qm_expect_eq "files written into the log's folder" "$(ls -A "$dir/Quillmere.log")" ""
+
+qm_python "$dir" <<'PY'
+import sys, os
+from qm import *
+d = sys.argv[1]
+calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+reports = reports_of(calls, 1)
+ok = True
+want = [make_report(1, {16: convert_axis(10000, 0, 65535), 76: 0x55}),
+        make_report(1, {16: convert_axis(50000, 0, 65535), 76: 0x55})]
+if distinct(reports[1:]) != want:
+    ok = False; print("distinct reports after the first:", [r.hex()[:96] for r in distinct(reports[1:])])
+if len(reports) < 40:
+    ok = False; print("only %d reports in 4 s" % len(reports))
+if [c[2] for c in calls if c[1] == "RelinquishVJD"] != [1, 1]:
+    ok = False; print("device 1 not relinquished twice at the close")
+sys.exit(0 if ok else 1)
+PY
+qm_finish

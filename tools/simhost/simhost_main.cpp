@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
     HWND window = CreateWindowExA(0, "FS98MAIN", "simhost", WS_OVERLAPPEDWINDOW, 0, 0, 320, 200,
                                   nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return Usage("cannot create the window");
+    // Scenario times count from this tick; a test that compares them with another program's
+    // GetTickCount (the stand-in driver's journal, say) needs the origin.
+    printf("simhost: start tick %llu\n", (unsigned long long)StartTick);
+    fflush(stdout);
     ApplyScenario(0);
     SetTimer(window, kScenarioTimer, 10, nullptr);
 

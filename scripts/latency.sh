@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Latency under Wine from the stand-in simulator changing a value to the stand-in driver getting
+# the report that carries it. The scenario sets a new 32-bit value every 100 ms, and each value
+# is its own change time (scenario milliseconds), read into device 1's buttons 0-31, which carry
+# the raw bits. simhost prints the tick its scenario counts from and the driver's journal stamps
+# every report with GetTickCount, the same clock, so each change's delay is
+#   journal tick of the first report holding T  -  (start tick + T).
+# The program polls every 50 ms: a change waits up to one period for the next poll, so the
+# median should be near half a period and the maximum near one period plus the cycle's own time.
+#   scripts/latency.sh [CHANGES]   (default 600, one every 100 ms: a minute)
+# QM_BIN names the folder of the built Windows programs (default build/win64/bin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+changes=${1:-600}
+bin=$(cd "${QM_BIN:-build/win64/bin}" && pwd)
+root=$(pwd)
+first_change=5000  # ms: time for the program to start and take its device
+step=100
+
+state=build/win64/latency
+run=$state/run
+bash tests/e2e/lib/wine_env.sh setup "$state" >/dev/null
+cleanup() { bash tests/e2e/lib/wine_env.sh cleanup "$state" >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+# shellcheck source=/dev/null
+source "$state/env.sh"
+
+rm -rf "$run"
+mkdir -p "$run"
+cp "$bin"/{Quillmere.exe,vJoyInterface.dll,simhost.exe,wintest.exe} "$run/"
+cd "$run"
+printf '[Joystick1]\r\nBtns1=3000,4\r\n' >Quillmere.ini
+{
+    echo "# offset 3000 holds the scenario time of its latest change"
+    for ((k = 0; k < changes; k++)); do
+        t=$((first_change + k * step))
+        echo "at $t set 3000 4 $t"
+    done
+} >latency-scenario
+
+wine simhost.exe --scenario latency-scenario >simhost.out 2>&1 &
+host=$!
+wine wintest.exe wait FS98MAIN 20 >/dev/null
+wine Quillmere.exe >/dev/null 2>&1 &
+program=$!
+echo "== latency: $changes changes, one every $step ms"
+sleep "$(( (first_change + changes * step) / 1000 + 2 ))"
+set +e
+wine wintest.exe close Quillmere >/dev/null
+wait "$program"
+code=$?
+wine wintest.exe close FS98MAIN >/dev/null
+wait "$host"
+set -e
+
+PYTHONPATH="$root/tests/e2e/lib" python3 - "$changes" "$first_change" "$step" "$code" <<'PY'
+import re, sys
+from qm import *
+changes, first_change, step, code = (int(a) for a in sys.argv[1:5])
+m = re.search(r"simhost: start tick (\d+)", open("simhost.out", encoding="latin-1").read())
+if not m:
+    sys.exit("latency: simhost printed no start tick")
+start = int(m.group(1)) & 0xFFFFFFFF
+arrivals, ticks = {}, []
+for ms, function, device, result, report in read_journal("vJoyInterface.journal"):
+    if function == "UpdateVJD" and device == 1:
+        arrivals.setdefault(field(report, 76), ms)
+        ticks.append(ms)
+delays, missing = [], []
+for k in range(changes):
+    t = first_change + k * step
+    if t in arrivals:
+        delays.append((arrivals[t] - (start + t)) & 0xFFFFFFFF)
+    else:
+        missing.append(t)
+failures = []
+# A value lives 100 ms; only a gap of more than that between two polls can skip one. Such a
+# skip is the sampling the design accepts, so it is a figure, not a failure.
+gaps = sorted(b - a for a, b in zip(ticks, ticks[1:]))
+if gaps:
+    print("reports to device 1: %d; gap between them ms: median %d, p99 %d, max %d" % (
+        len(ticks), gaps[len(gaps) // 2], gaps[min(len(gaps) - 1, int(0.99 * len(gaps)))], gaps[-1]))
+if missing:
+    print("changes superseded before any poll read them: %d (first at %d ms)" % (len(missing), missing[0]))
+if not delays:
+    sys.exit("latency: no change reached the driver")
+delays.sort()
+def percentile(p):
+    return delays[min(len(delays) - 1, int(p * len(delays)))]
+print("changes measured: %d of %d" % (len(delays), changes))
+print("latency ms: min %d, median %d, p90 %d, p99 %d, max %d, mean %.1f" % (
+    delays[0], percentile(0.5), percentile(0.9), percentile(0.99), delays[-1], sum(delays) / len(delays)))
+print("poll period 50 ms: median is %.2f periods, p99 %.2f, max %.2f" % (
+    percentile(0.5) / 50.0, percentile(0.99) / 50.0, delays[-1] / 50.0))
+if code != 0:
+    failures.append("Quillmere.exe ended with exit code %d" % code)
+for f in failures:
+    print("FAIL: " + f)
+sys.exit(1 if failures else 0)
+PY

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The driver is disabled and enabled again, twice; between the two, device 2 is taken by another
+# feeder and given back. The vJoyEnabled message is logged once in the whole run, the devices are
+# acquired again each time the driver comes back, device 2's message shows on every pass that
+# finds it owned, and device 1 is fed throughout.
+source "$(dirname "$0")/lib/common.sh"
+source "$(dirname "$0")/lib/program.sh"
+
+dir=$(qm_program_case faults_driver_toggle)
+printf '[Joystick1]\nX=3000,2,0,0,65535\n[Joystick2]\nY=3002,2,0,0,65535\n' >"$dir/Quillmere.ini"
+printf 'at 0 set 3000 2 10000\nat 0 set 3002 2 20000\n' >"$dir/scenario.txt"
+
+# The stand-in driver reads its settings at every vJoyEnabled call: replace the file whole.
+settings() {
+    printf "$1" >"$dir/settings.tmp"
+    mv "$dir/settings.tmp" "$dir/vJoyInterface.settings"
+}
+
+qm_start_host "$dir" --scenario scenario.txt
+qm_watch_boxes "$dir" 30
+qm_start_program "$dir"
+sleep 1.5
+settings 'enabled 0\n'
+sleep 1.5
+settings 'enabled 1\n'
+sleep 1.5
+settings 'status 2 2\n'
+sleep 1.5
+settings ''
+sleep 1.5
+settings 'enabled 0\n'
+sleep 1.5
+settings ''
+sleep 1.5
+qm_stop_program "$dir"
+qm_expect_eq "exit code" "$QM_EXIT" 0
+[ ! -s "$dir/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$dir/boxes.txt")"
+
+qm_python "$dir" <<'PY'
+import sys, os
+from qm import *
+d = sys.argv[1]
+calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+texts, _ = log_texts(os.path.join(d, "Quillmere.log"))
+ok = True
+# The driver's answers, as runs: on, off, on, off, on.
+enabled = [c[3] for c in calls if c[1] == "vJoyEnabled"]
+runs = distinct(enabled)
+if runs != [1, 0, 1, 0, 1]:
+    ok = False; print("vJoyEnabled answers ran", runs)
+messages = [t for t in texts if t.startswith("Function vJoyEnabled Failed")]
+if messages != ["Function vJoyEnabled Failed - make sure that vJoy is installed and enabled"]:
+    ok = False; print("vJoyEnabled messages:", messages)
+# Each time the driver answers 1 again, both devices are acquired in that pass.
+idx = [i for i, c in enumerate(calls) if c[1] == "vJoyEnabled"]
+comebacks = [idx[k] for k in range(1, len(idx)) if calls[idx[k]][3] == 1 and calls[idx[k - 1]][3] == 0]
+for at in comebacks:
+    end = next(i for i in range(at, len(calls)) if calls[i][1] == "UpdateVJD")
+    got = sorted(c[2] for c in calls[at:end] if c[1] == "AcquireVJD" and c[3] == 1)
+    if got != [1, 2]:
+        ok = False; print("after the driver came back at call %d, acquired: %s" % (at, got))
+# No status query or acquisition while the driver answers 0.
+last_enabled = None
+for c in calls:
+    if c[1] == "vJoyEnabled":
+        last_enabled = c[3]
+    elif c[1] in ("GetVJDStatus", "AcquireVJD") and last_enabled == 0:
+        ok = False; print("driver call while disabled:", c[:4]); break
+# Device 2 owned by another feeder: one message per pass that found it so, then acquired again.
+owned_passes = [i for i, c in enumerate(calls) if c[1] == "GetVJDStatus" and c[2] == 2 and c[3] == 2]
+owned = [t for t in texts if t.startswith("vJoy device 2 is already owned by another feeder")]
+print("passes finding device 2 owned: %d, messages: %d" % (len(owned_passes), len(owned)))
+if len(owned) != len(owned_passes) or len(owned) < 15:
+    ok = False; print("owned messages do not match the passes")
+if owned_passes and not any(c[1] == "AcquireVJD" and c[2] == 2 and c[3] == 1 for c in calls[owned_passes[-1]:]):
+    ok = False; print("device 2 not acquired again after it was given back")
+# Both devices fed all along, whatever the driver said.
+for device in (1, 2):
+    times = [c[0] for c in calls if c[1] == "UpdateVJD" and c[2] == device]
+    gap = max(b - a for a, b in zip(times, times[1:]))
+    print("device %d: %d reports, longest gap %d ms" % (device, len(times), gap))
+    if gap > 400 or len(times) < 150:
+        ok = False; print("device %d not fed throughout" % device)
+want1 = make_report(1, {16: convert_axis(10000, 0, 65535)})
+want2 = make_report(2, {20: convert_axis(20000, 0, 65535)})
+if distinct(reports_of(calls, 1))[1:] != [want1] or distinct(reports_of(calls, 2))[1:] != [want2]:
+    ok = False; print("reports changed although the values did not")
+sys.exit(0 if ok else 1)
+PY
+qm_finish

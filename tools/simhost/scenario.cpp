@@ -13,7 +13,7 @@ HostMode CurrentMode = kModeNormal;
 
 namespace {
 
-enum { kMaxCommands = 512, kMaxWords = 9, kLineSize = 256 };
+enum { kMaxCommands = 2048, kMaxWords = 9, kLineSize = 256 };
 
 enum CommandKind { kSet, kRamp, kMode, kExit };
 
@@ -140,7 +140,12 @@ bool LoadScenario(const char* path, char* error, size_t errorSize) {
             words[count++] = word;
         }
         if (count == 0) continue;
-        if (count == kMaxWords || g_commandCount == kMaxCommands ||
+        if (g_commandCount == kMaxCommands) {
+            snprintf(error, errorSize, "%s:%d: more than %d commands", path, lineNumber, (int)kMaxCommands);
+            fclose(file);
+            return false;
+        }
+        if (count == kMaxWords ||
             !ParseCommand(words, count, &g_commands[g_commandCount])) {
             snprintf(error, errorSize, "%s:%d: not a scenario command", path, lineNumber);
             fclose(file);

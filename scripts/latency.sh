@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Latency under Wine from the stand-in simulator changing a value to the stand-in driver getting
-# the report that carries it. The scenario sets a new 32-bit value every 100 ms, and each value
+# the report that carries it. The scenario sets a new 32-bit value every 103 ms, and each value
 # is its own change time (scenario milliseconds), read into device 1's buttons 0-31, which carry
 # the raw bits. simhost prints the tick its scenario counts from and the driver's journal stamps
 # every report with GetTickCount, the same clock, so each change's delay is
 #   journal tick of the first report holding T  -  (start tick + T).
 # The program polls every 50 ms: a change waits up to one period for the next poll, so the
 # median should be near half a period and the maximum near one period plus the cycle's own time.
-#   scripts/latency.sh [CHANGES]   (default 600, one every 100 ms: a minute)
+#   scripts/latency.sh [CHANGES]   (default 600, one every 103 ms: about a minute)
 # QM_BIN names the folder of the built Windows programs (default build/win64/bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,9 @@ changes=${1:-600}
 bin=$(cd "${QM_BIN:-build/win64/bin}" && pwd)
 root=$(pwd)
 first_change=5000  # ms: time for the program to start and take its device
-step=100
+# Not a multiple of the poll period: successive changes fall 3 ms further into it each time, so
+# the run samples every phase between the host's changes and the program's polls instead of one.
+step=103
 
 state=build/win64/latency
 run=$state/run
@@ -74,7 +76,7 @@ for k in range(changes):
     else:
         missing.append(t)
 failures = []
-# A value lives 100 ms; only a gap of more than that between two polls can skip one. Such a
+# A value lives 103 ms; only a gap of more than that between two polls can skip one. Such a
 # skip is the sampling the design accepts, so it is a figure, not a failure.
 gaps = sorted(b - a for a, b in zip(ticks, ticks[1:]))
 if gaps:

@@ -17,7 +17,8 @@ private_slack=${QM_SOAK_PRIVATE_SLACK:-1048576}   # private bytes it may gain af
 state=build/win64/soak
 run=$state/run
 bash tests/e2e/lib/wine_env.sh setup "$state" >/dev/null
-cleanup() { bash tests/e2e/lib/wine_env.sh cleanup "$state" >/dev/null 2>&1 || true; }
+# Absolute paths: the run goes on inside $run, and the trap must still find both.
+cleanup() { bash "$root/tests/e2e/lib/wine_env.sh" cleanup "$root/$state" >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 # shellcheck source=/dev/null
 source "$state/env.sh"

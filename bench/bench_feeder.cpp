@@ -40,6 +40,7 @@ void SetUpLargestConfiguration() {
     ConfiguredMask = 0xFFFF;
     PovSwitchMask = 0xFF00;  // half the devices with 4-way hats
     fake::SetDriverJournal(false);
+    fake::SetSendJournal(false);
     fake::SetHost(fake::AnswerBlocks);
     SimulatorWindow = (HWND)(uintptr_t)0x5150;
     OpenLink();

@@ -75,7 +75,17 @@ ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry*
 
 // A 32-bit reference to entry (device, control)'s value buffer, fit for the request block's
 // destination field: the entry's position in the table plus one, so that 0 means "none".
-uint32_t ValueBufferReference(int device, int control);
+// Inline: the cycle makes one per read and the decoder resolves one per read.
+inline uint32_t ValueBufferReference(int device, int control) {
+    return (uint32_t)(device * kControlCount + control) + 1u;
+}
 
-// The value buffer a reference names, or null when it names no entry of devices 1..16.
-uint8_t* ValueBufferFromReference(uint32_t reference);
+// The value buffer a reference names, or null when it names no entry of devices 1..16 (row 0
+// is not a device; anything past row 16 is not in the table).
+inline uint8_t* ValueBufferFromReference(uint32_t reference) {
+    uint32_t position = reference - 1u;  // 0 wraps round and fails the test below
+    if (position < (uint32_t)kControlCount || position >= (uint32_t)((kDeviceCount + 1) * kControlCount)) {
+        return nullptr;
+    }
+    return MappingTable[position / kControlCount][position % kControlCount].valueBuffer;
+}

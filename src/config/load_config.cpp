@@ -61,16 +61,3 @@ void LoadConfiguration(void) {
 
     for (int device = 1; device <= kDeviceCount; ++device) LoadDeviceSection(device);
 }
-
-uint32_t ValueBufferReference(int device, int control) {
-    return (uint32_t)(device * kControlCount + control) + 1u;
-}
-
-uint8_t* ValueBufferFromReference(uint32_t reference) {
-    if (reference == 0) return nullptr;
-    uint32_t position = reference - 1u;
-    if (position < (uint32_t)kControlCount || position >= (uint32_t)((kDeviceCount + 1) * kControlCount)) {
-        return nullptr;  // row 0 is not a device; anything past row 16 is not in the table
-    }
-    return MappingTable[position / kControlCount][position % kControlCount].valueBuffer;
-}

@@ -14,6 +14,8 @@ const uint32_t kSignBit[5] = {0x80, 0x80, 0x8000, 0x800000, 0};
 const uint32_t kSignExtension[5] = {0xFFFFFF00, 0xFFFFFF00, 0xFFFF0000, 0xFF000000, 0};
 
 const int32_t kAxisTop = 0x8000;
+// (span - 1) * 32768 + span / 2 stays below 2^32 for every span up to this.
+const uint64_t kNarrowSpan = (1u << 17) - 1;
 const uint32_t kHatCentred = 0xFFFF;
 const int32_t kFullCircle = 36000;
 
@@ -67,10 +69,18 @@ int32_t ConvertAxis(int device, int control) {
     } else if (raw > hi) {
         g = kAxisTop;
     } else {
-        // 64 bits throughout: the widest range times 32768 needs 47 bits.
-        int64_t span = (int64_t)hi - lo + 1;
-        int64_t scaled = (((int64_t)raw - lo) * kAxisTop + span / 2) / span + 1;
-        g = scaled > kAxisTop ? kAxisTop : (int32_t)scaled;
+        // The widest range times 32768 needs 47 bits. Ranges of fewer than 2^17 values (all the usual
+        // ones) fit the same exact arithmetic in 32 unsigned bits, which divides several times
+        // faster; this runs for every axis of every device at every poll.
+        uint64_t span = (uint64_t)((int64_t)hi - lo) + 1;
+        uint64_t offset = (uint64_t)((int64_t)raw - lo);
+        uint64_t scaled;
+        if (span <= kNarrowSpan) {
+            scaled = ((uint32_t)offset * (uint32_t)kAxisTop + (uint32_t)span / 2) / (uint32_t)span + 1;
+        } else {
+            scaled = (offset * kAxisTop + span / 2) / span + 1;
+        }
+        g = scaled > (uint64_t)kAxisTop ? kAxisTop : (int32_t)scaled;
     }
     return entry->firstRangeEnd > entry->secondRangeEnd ? g : kAxisTop + 1 - g;
 }

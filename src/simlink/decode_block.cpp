@@ -16,6 +16,18 @@ uint32_t LoadField(const uint8_t* at) {
 
 void StoreField(uint8_t* at, uint32_t value) { memcpy(at, &value, sizeof value); }
 
+// Copies 1 to 4 bytes with fixed-size moves: a copy per read of every cycle, too short to be
+// worth a call into the library's general copy.
+void CopyValue(uint8_t* to, const uint8_t* from, uint32_t count) {
+    switch (count) {
+    case 4: memcpy(to, from, 4); break;
+    case 3: memcpy(to, from, 3); break;
+    case 2: memcpy(to, from, 2); break;
+    case 1: to[0] = from[0]; break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 // Reads kind by kind from the block's start. Read requests copy their data to the value buffer
@@ -36,7 +48,7 @@ void DecodeRequestBlock(uint8_t* block, size_t size) {
             if (count > room - kReadRequestHeader) return;
             if (count != 0 && count <= kMaxReadCount) {
                 uint8_t* buffer = ValueBufferFromReference(destination);
-                if (buffer != nullptr) memcpy(buffer, block + at + kReadRequestHeader, count);
+                if (buffer != nullptr) CopyValue(buffer, block + at + kReadRequestHeader, count);
             }
             at += kReadRequestHeader + (size_t)count;
         } else if (kind == kWriteRequestKind) {

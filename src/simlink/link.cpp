@@ -91,7 +91,14 @@ void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
     StoreField(NextWrite + 4, offset);
     StoreField(NextWrite + 8, count);
     StoreField(NextWrite + 12, destination);
-    memset(NextWrite + kReadRequestHeader, 0, count);
+    if (count <= kMaxReadCount) {
+        // One zero word covers every count this system asks for; what it writes past a shorter
+        // record lies inside the view (room for the terminator was checked above) and is
+        // overwritten by the next record or the terminator.
+        StoreField(NextWrite + kReadRequestHeader, 0);
+    } else {
+        memset(NextWrite + kReadRequestHeader, 0, count);
+    }
     NextWrite += record;
 }
 

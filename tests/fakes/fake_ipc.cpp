@@ -296,9 +296,13 @@ BOOL UnmapViewOfFile(LPCVOID address) {
     return FALSE;
 }
 
+static bool g_sendJournal = true;
+
+void fake::SetSendJournal(bool on) { g_sendJournal = on; }
+
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeout, PDWORD_PTR result) {
-    fake::Record("SendMessageTimeoutA(%p, 0x%X, 0x%zX, %zd, %u, %u)", (void*)window, message,
+    if (g_sendJournal) fake::Record("SendMessageTimeoutA(%p, 0x%X, 0x%zX, %zd, %u, %u)", (void*)window, message,
                  (size_t)wParam, (ptrdiff_t)lParam, flags, timeout);
     if (TakeFailure(fake::kSendMessageCall)) return 0;
     if (g_host == nullptr) {

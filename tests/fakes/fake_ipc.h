@@ -23,6 +23,10 @@ enum IpcCall {
 // every call from now on fail.
 void FailIpcCall(IpcCall call, DWORD code, int times = 1);
 
+// Whether SendMessageTimeoutA is written to the journal (default true). A benchmark turns it
+// off so that it times the link, not the journal.
+void SetSendJournal(bool on);
+
 // The id GetCurrentProcessId gives (default 0xDAC).
 void SetProcessId(DWORD id);
 

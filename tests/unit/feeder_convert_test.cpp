@@ -43,6 +43,11 @@ const AxisCase kAxisCases[] = {
     // Wide ranges: 64-bit arithmetic, no overflow.
     {"0..1000000, raw 500000", 4, 0, 0, 1000000, 500000, true, 16384},
     {"0..65534, raw 65534", 4, 0, 0, 65534, 65534, true, 1},
+    // Either side of the widest range the 32-bit division takes (131071 values).
+    {"0..131070, raw 65535", 4, 0, 0, 131070, 65535, true, 16384},
+    {"0..131070, raw 131069", 4, 0, 0, 131070, 131069, true, 1},
+    {"0..131071, raw 77777", 4, 0, 0, 131071, 77777, true, 13324},
+    {"0..131071, raw 100000", 4, 0, 0, 131071, 100000, true, 7768},
     // Wider than 65535 values: the top raw values would land one step outside 1..32768.
     {"0..65536, raw 65536 held at 1", 4, 0, 0, 65536, 65536, true, 1},
     {"65536..0, raw 65536 held at 32768", 4, 0, 65536, 0, 65536, true, 32768},

@@ -17,7 +17,8 @@ build_target() {  # build_target NAME: leaves $out/NAME
     done
     mkdir -p "$out"
     clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -Isrc -Itests/fakes "fuzz/${name}_fuzz.cpp" "${sources[@]}" tests/fakes/*.cpp -o "$out/$name"
+        -Isrc -Itests/fakes -Itools/simhost "fuzz/${name}_fuzz.cpp" "${sources[@]}" tests/fakes/*.cpp \
+        tools/simhost/serve_block.cpp -o "$out/$name"
 }
 
 run_target() {  # run_target NAME SECONDS: the repo corpus is read, new finds land in the work folder

@@ -5,13 +5,13 @@
 
 #include "fake_clock.h"
 #include "fake_journal.h"
+#include "simhost.h"
 
 namespace {
 
 const int kMaxAtoms = 16;
 const int kMaxMappings = 8;
 const int kMaxMappingHandles = 16;
-const size_t kOffsetSpaceSize = 65536;
 const size_t kViewBytes = 16384;
 const DWORD kInvalidWindowHandle = 1400;  // ERROR_INVALID_WINDOW_HANDLE: no host behind the window
 const UINT kLinkMessageId = 0xC101;
@@ -48,7 +48,6 @@ Failure g_failures[fake::kIpcCallCount];
 DWORD g_processId = 0xDAC;
 int g_existsRounds;
 fake::HostProc g_host;
-uint8_t g_offsetSpace[kOffsetSpaceSize];
 
 // True, with the last error set, when a scripted failure of |call| is due.
 bool TakeFailure(fake::IpcCall call) {
@@ -89,12 +88,6 @@ bool CloseMappingHandle(HANDLE handle) {
 
 [[maybe_unused]] const bool g_closeHookAdded = (fake::AddCloseHook(CloseMappingHandle), true);
 
-uint32_t LoadField(const uint8_t* at) {
-    uint32_t value;
-    memcpy(&value, at, sizeof value);
-    return value;
-}
-
 }  // namespace
 
 namespace fake {
@@ -103,7 +96,7 @@ void FailIpcCall(IpcCall call, DWORD code, int times) { g_failures[call] = Failu
 void SetProcessId(DWORD id) { g_processId = id; }
 void SetMappingExistsRounds(int rounds) { g_existsRounds = rounds; }
 void SetHost(HostProc host) { g_host = host; }
-uint8_t* OffsetSpace() { return g_offsetSpace; }
+uint8_t* OffsetSpace() { return ::OffsetSpace; }
 
 uint8_t* MappingMemory(const char* name) {
     int index = FindMappingByName(name);
@@ -128,42 +121,9 @@ int LiveViews() {
     return live;
 }
 
-// Walks the block as the simulator's host would, trusting none of it: a record that would run
-// past the view ends the walk. Reads past the end of the offset space give zeros.
+// Carries the block out with the stand-in simulator's own walk, which trusts none of it.
 LRESULT AnswerBlocks(uint8_t* view, UINT, DWORD_PTR* answer) {
-    if (view == nullptr) {
-        *answer = 0;
-        return 1;
-    }
-    size_t at = 0;
-    while (kViewBytes - at >= 4) {
-        uint32_t kind = LoadField(view + at);
-        size_t room = kViewBytes - at;
-        if (kind == 1) {
-            if (room < 16) break;
-            uint32_t offset = LoadField(view + at + 4);
-            uint32_t count = LoadField(view + at + 8);
-            if (count > room - 16) break;
-            for (uint32_t i = 0; i < count; ++i) {
-                uint64_t source = (uint64_t)offset + i;
-                view[at + 16 + i] = source < kOffsetSpaceSize ? g_offsetSpace[source] : 0;
-            }
-            at += 16 + (size_t)count;
-        } else if (kind == 2) {
-            if (room < 12) break;
-            uint32_t offset = LoadField(view + at + 4);
-            uint32_t count = LoadField(view + at + 8);
-            if (count > room - 12) break;
-            for (uint32_t i = 0; i < count; ++i) {
-                uint64_t target = (uint64_t)offset + i;
-                if (target < kOffsetSpaceSize) g_offsetSpace[target] = view[at + 12 + i];
-            }
-            at += 12 + (size_t)count;
-        } else {
-            break;
-        }
-    }
-    *answer = 1;
+    *answer = view == nullptr ? 0 : ServeBlock(view, kViewBytes, kModeNormal, nullptr, 0);
     return 1;
 }
 

@@ -8,7 +8,6 @@
 
 #include "simhost.h"
 
-uint8_t OffsetSpace[kOffsetSpaceSize];
 HostMode CurrentMode = kModeNormal;
 
 namespace {

@@ -1,9 +1,12 @@
 // One request block, carried out the way the simulator's host module does it, but with every
 // count checked: the block comes from another process and this tool faces it as untrusted input.
+// Free of any system call, so the unit tests' in-process host serves blocks with this same walk.
 #include <cstdio>
 #include <cstring>
 
 #include "simhost.h"
+
+uint8_t OffsetSpace[kOffsetSpaceSize];
 
 namespace {
 
@@ -16,6 +19,7 @@ uint32_t LoadField(const uint8_t* at) {
 void StoreField(uint8_t* at, uint32_t value) { memcpy(at, &value, sizeof value); }
 
 void AppendRecord(char* record, size_t recordSize, uint32_t offset, uint32_t count) {
+    if (record == nullptr) return;
     size_t used = strlen(record);
     if (used + 1 < recordSize) snprintf(record + used, recordSize - used, " %04X:%u", offset, count);
 }

@@ -158,7 +158,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
 
 HICON LoadIconA(HINSTANCE, LPCSTR name) {
     fake::Record("LoadIconA(%s)", ((uintptr_t)name >> 16) ? name : "#");
-    return nullptr;  // the program's resources hold no icon of that name
+    return (HICON)(uintptr_t)0x1C0;
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {

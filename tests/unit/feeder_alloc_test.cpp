@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "fake_ipc.h"
 #include "feeder_support.h"
+#include "simlink/simlink.h"
 
 namespace {
 std::atomic<bool> g_counting{false};
@@ -66,7 +68,12 @@ TEST(CycleAllocation, CountingSeesAllocationsMadeInsideACycle) {
 TEST(CycleAllocation, NoHeapAllocationAfterTheFirstCycle) {
     UseTestLog();
     ConfigureEverything();
-    fake::SetDriverJournal(false);  // the fake's own record keeping would allocate
+    fake::SetDriverJournal(false);  // the fakes' own record keeping would allocate
+    fake::SetSendJournal(false);
+    // The whole tick path: the link is open and every cycle exchanges a full block.
+    fake::SetHost(fake::AnswerBlocks);
+    SimulatorWindow = (HWND)(uintptr_t)0x5150;
+    ASSERT_EQ(OpenLink(), 1);
     StartClock();
     RunCycle();  // first reports: the log file opens and the first batches are written
     RunCycle();  // the values read: one more batch per device
@@ -82,6 +89,9 @@ TEST(CycleAllocation, NoHeapAllocationAfterTheFirstCycle) {
     g_counting = false;
     EXPECT_EQ(fake::DriverCallCount("UpdateVJD"), 48 + 200 * 16);
     EXPECT_EQ(g_allocations.load(), 0) << "allocations during 200 cycles";
+    // The exchanges really ran: the host's all-zero offsets replaced the buffers' first values.
+    EXPECT_EQ(MappingTable[1][0].valueBuffer[0], 0);
+    EXPECT_EQ(MappingTable[16][15].valueBuffer[0], 0);
 }
 
 }  // namespace

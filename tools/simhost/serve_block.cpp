@@ -18,6 +18,28 @@ uint32_t LoadField(const uint8_t* at) {
 
 void StoreField(uint8_t* at, uint32_t value) { memcpy(at, &value, sizeof value); }
 
+// Copies |count| bytes of the offset space from |offset| into a read request's data area;
+// bytes past the end of the space read as zero. The common reads (up to 4 bytes, inside the
+// space) take fixed-size copies: the unit tests' in-process host runs this for every read.
+void ServeRead(uint8_t* data, uint32_t offset, uint32_t count) {
+    if (count <= 4 && (uint64_t)offset + 4 <= kOffsetSpaceSize) {
+        uint8_t word[4];
+        memcpy(word, OffsetSpace + offset, 4);
+        switch (count) {
+        case 4: memcpy(data, word, 4); break;
+        case 3: memcpy(data, word, 3); break;
+        case 2: memcpy(data, word, 2); break;
+        case 1: data[0] = word[0]; break;
+        default: break;
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t source = (uint64_t)offset + i;
+        data[i] = source < kOffsetSpaceSize ? OffsetSpace[source] : 0;
+    }
+}
+
 void AppendRecord(char* record, size_t recordSize, uint32_t offset, uint32_t count) {
     if (record == nullptr) return;
     size_t used = strlen(record);
@@ -39,10 +61,7 @@ uint32_t ServeBlock(uint8_t* view, size_t size, HostMode mode, char* record, siz
             uint32_t offset = LoadField(view + at + 4);
             uint32_t count = LoadField(view + at + 8);
             if (count > room - 16) break;
-            for (uint32_t i = 0; i < count; ++i) {
-                uint64_t source = (uint64_t)offset + i;
-                view[at + 16 + i] = source < kOffsetSpaceSize ? OffsetSpace[source] : 0;
-            }
+            ServeRead(view + at + 16, offset, count);
             AppendRecord(record, recordSize, offset, count);
             lastRead = at;
             at += 16 + (size_t)count;

@@ -16,24 +16,10 @@ echo "== building"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 >/dev/null
 
-state=$root/build/win64/demo
-run=$state/run
-bash "$root/tests/e2e/lib/wine_env.sh" setup "$state" >/dev/null
-tail_pid=""
-cleanup() {
-    [ -n "$tail_pid" ] && kill "$tail_pid" 2>/dev/null || true
-    bash "$root/tests/e2e/lib/wine_env.sh" cleanup "$state" >/dev/null 2>&1 || true
-}
-trap cleanup EXIT
-# shellcheck source=/dev/null
-source "$state/env.sh"
-
-rm -rf "$run"
-mkdir -p "$run"
-cp "$root"/build/win64/bin/{Quillmere.exe,vJoyInterface.dll,simhost.exe,wintest.exe} "$run/"
-cp "$root/examples/Quillmere.ini" "$run/Quillmere.ini"
-cp "$root/examples/demo-flight" "$run/demo-flight"
-cd "$run"
+source scripts/lib/wine-run.sh
+qm_wine_run_begin demo
+cp "$root/examples/Quillmere.ini" Quillmere.ini
+cp "$root/examples/demo-flight" demo-flight
 
 echo "== starting the stand-in simulator with examples/demo-flight"
 wine simhost.exe --scenario demo-flight >simhost.out 2>&1 &
@@ -44,7 +30,7 @@ wine Quillmere.exe >/dev/null 2>&1 &
 program=$!
 for _ in $(seq 100); do [ -f Quillmere.log ] && break; sleep 0.1; done
 tail -n +1 -f Quillmere.log &
-tail_pid=$!
+QM_RUN_EXTRA_PID=$!
 sleep "$seconds"
 
 echo "== closing Quillmere.exe"
@@ -54,8 +40,8 @@ wait "$program"
 code=$?
 set -e
 sleep 0.3
-kill "$tail_pid" 2>/dev/null || true
-tail_pid=""
+kill "$QM_RUN_EXTRA_PID" 2>/dev/null || true
+QM_RUN_EXTRA_PID=""
 echo "== Quillmere.exe ended with exit code $code"
 
 PYTHONPATH="$root/tests/e2e/lib" python3 - <<'PY'

@@ -19,19 +19,8 @@ first_change=5000  # ms: time for the program to start and take its device
 # the run samples every phase between the host's changes and the program's polls instead of one.
 step=103
 
-state=build/win64/latency
-run=$state/run
-bash tests/e2e/lib/wine_env.sh setup "$state" >/dev/null
-# Absolute paths: the run goes on inside $run, and the trap must still find both.
-cleanup() { bash "$root/tests/e2e/lib/wine_env.sh" cleanup "$root/$state" >/dev/null 2>&1 || true; }
-trap cleanup EXIT
-# shellcheck source=/dev/null
-source "$state/env.sh"
-
-rm -rf "$run"
-mkdir -p "$run"
-cp "$bin"/{Quillmere.exe,vJoyInterface.dll,simhost.exe,wintest.exe} "$run/"
-cd "$run"
+source scripts/lib/wine-run.sh
+qm_wine_run_begin latency "$bin"
 printf '[Joystick1]\r\nBtns1=3000,4\r\n' >Quillmere.ini
 {
     echo "# offset 3000 holds the scenario time of its latest change"

@@ -14,19 +14,8 @@ root=$(pwd)
 handle_slack=${QM_SOAK_HANDLE_SLACK:-4}           # handles the program may gain after 30 s
 private_slack=${QM_SOAK_PRIVATE_SLACK:-1048576}   # private bytes it may gain after 30 s
 
-state=build/win64/soak
-run=$state/run
-bash tests/e2e/lib/wine_env.sh setup "$state" >/dev/null
-# Absolute paths: the run goes on inside $run, and the trap must still find both.
-cleanup() { bash "$root/tests/e2e/lib/wine_env.sh" cleanup "$root/$state" >/dev/null 2>&1 || true; }
-trap cleanup EXIT
-# shellcheck source=/dev/null
-source "$state/env.sh"
-
-rm -rf "$run"
-mkdir -p "$run"
-cp "$bin"/{Quillmere.exe,vJoyInterface.dll,simhost.exe,wintest.exe} "$run/"
-cd "$run"
+source scripts/lib/wine-run.sh
+qm_wine_run_begin soak "$bin"
 
 # Device d, control c reads offset 4000 + 40*(d-1) + 4*c (hexadecimal). Axes: 16-bit unsigned
 # over the whole range; buttons: 32 bits; hats: continuous, in hundredths of a degree. Each

@@ -31,7 +31,7 @@ for step in "${steps[@]}"; do
 done
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
-[ ! -s "$dir/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$dir/boxes.txt")"
+qm_expect_no_boxes "$dir"
 qm_expect_eq "closing banners" "$(grep -c 'Log file closed' "$dir/Quillmere.log")" 1
 
 qm_python "$dir" <<'PY'

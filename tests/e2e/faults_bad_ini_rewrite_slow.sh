@@ -28,10 +28,10 @@ for i in range(500):
 print("500 writes in %.1f s" % (time.monotonic() - start))
 PY
 sleep 2.5
-kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended"
+qm_expect_running "during the rewrites"
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
-[ ! -s "$dir/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$dir/boxes.txt")"
+qm_expect_no_boxes "$dir"
 
 qm_python "$dir" <<'PY'
 import sys, os

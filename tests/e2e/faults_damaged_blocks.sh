@@ -32,10 +32,10 @@ qm_start_host "$dir" --scenario scenario.txt --record exchanges.txt
 qm_watch_boxes "$dir" 30
 qm_start_program "$dir"
 sleep 9
-kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended while the host sent damaged blocks"
+qm_expect_running "while the host sent damaged blocks"
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
-[ ! -s "$dir/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$dir/boxes.txt")"
+qm_expect_no_boxes "$dir"
 
 qm_python "$dir" <<'PY'
 import sys, os

@@ -34,7 +34,7 @@ settings ''
 sleep 1.5
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
-[ ! -s "$dir/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$dir/boxes.txt")"
+qm_expect_no_boxes "$dir"
 
 qm_python "$dir" <<'PY'
 import sys, os

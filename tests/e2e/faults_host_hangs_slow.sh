@@ -22,7 +22,7 @@ qm_start_host "$dir" --scenario scenario.txt --record exchanges.txt
 qm_watch_boxes "$dir" 120
 qm_start_program "$dir"
 sleep 38
-kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended during the hang"
+qm_expect_running "during the hang"
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
 boxes=$(tr -d '\r' <"$dir/boxes.txt")

@@ -32,7 +32,7 @@ done
 echo "first box ${first_box_ms:-never} ms after the kill: $(head -n 1 "$dir/boxes.txt" 2>/dev/null)"
 [ -n "$first_box_ms" ] || qm_fail "no box within 30 s of the host's death"
 sleep 5
-kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended after the host died"
+qm_expect_running "after the host died"
 fed_before_close=$(grep -c "UpdateVJD 1" "$dir/vJoyInterface.journal" || true)
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0

@@ -20,7 +20,7 @@ QM_PROGRAM_PID=$!  # the squatter ends with the program and passes on its exit c
 sleep 4
 boxes_while_held=$(wc -l <"$dir/boxes.txt" 2>/dev/null || echo 0)
 sleep 4
-kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended while its link name was taken"
+qm_expect_running "while its link name was taken"
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
 echo "squatter: $(tr -d '\r' <"$dir/squatter.out" | tr '\n' ';')"

@@ -13,10 +13,10 @@ qm_start_host "$dir" --scenario scenario.txt
 qm_watch_boxes "$dir" 30
 qm_start_program "$dir"
 sleep 4
-kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended without its log"
+qm_expect_running "without its log"
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
-[ ! -s "$dir/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$dir/boxes.txt")"
+qm_expect_no_boxes "$dir"
 [ -d "$dir/Quillmere.log" ] || qm_fail "the log's folder was replaced"
 qm_expect_eq "files written into the log's folder" "$(ls -A "$dir/Quillmere.log")" ""
 

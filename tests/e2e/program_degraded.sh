@@ -13,7 +13,7 @@ qm_start_host "$dir" --mode answer0
 qm_watch_boxes "$dir" 30
 qm_start_program "$dir"
 sleep 5
-kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended after the host answered 0"
+qm_expect_running "after the host answered 0"
 qm_stop_program "$dir"
 qm_expect_eq "exit code (answer 0)" "$QM_EXIT" 0
 qm_expect_eq "first box" "$(head -n 1 "$dir/boxes.txt" | tr -d '\r')" \
@@ -29,13 +29,13 @@ qm_start_host "$dir"
 qm_watch_boxes "$dir" 30
 qm_start_program "$dir"
 sleep 2
-kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended without the driver library"
+qm_expect_running "without the driver library"
 qm_stop_program "$dir"
 qm_expect_eq "exit code (no driver)" "$QM_EXIT" 0
 qm_expect_eq "vJoyEnabled messages" \
     "$(grep -c 'Function vJoyEnabled Failed - make sure that vJoy is installed and enabled' "$dir/Quillmere.log")" 1
 grep -q "Joy 1: X = 0" "$dir/Quillmere.log" || qm_fail "the cycle did not run without the driver"
-[ ! -s "$dir/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$dir/boxes.txt")"
+qm_expect_no_boxes "$dir"
 qm_wine_reset
 
 # --- logging off ---

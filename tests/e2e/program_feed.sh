@@ -105,5 +105,5 @@ if "ConsoleWindow=" not in ini or "ConsoleWindowTopMost=No" not in ini:
     ok = False; print("console place not saved:", ini)
 sys.exit(0 if ok else 1)
 PY
-[ ! -s "$dir/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$dir/boxes.txt")"
+qm_expect_no_boxes "$dir"
 qm_finish

@@ -11,23 +11,13 @@
 #include "fake_files.h"
 #include "fake_journal.h"
 #include "log/log.h"
+#include "log_support.h"
 
 namespace {
 
-const std::string kOpened = "********* \"Quillmere\" Log file opened *********\r\n";
-const std::string kClosed = "********* \"Quillmere\" Log file closed *********\r\n";
+using namespace logtest;
+
 const std::string kStarted = "Console Started ...\r\n\r\n";
-
-std::string IniFile() { return fake::TempPath("Quillmere.ini"); }
-std::string LogPath() { return fake::TempPath("Quillmere.log"); }
-
-void StartRun(const char* ini) {
-    fake::SetModulePath(fake::TempPath("Quillmere.exe"));
-    if (ini != nullptr) fake::WriteTextFile(IniFile(), ini);
-    DeriveBaseName(nullptr);
-    LoadConfiguration();
-    fake::ClearCalls();
-}
 
 std::string ReadKey(const char* key) {
     char value[128];

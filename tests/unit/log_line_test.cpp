@@ -12,23 +12,11 @@
 #include "fake_files.h"
 #include "fake_journal.h"
 #include "log/log.h"
+#include "log_support.h"
 
 namespace {
 
-const std::string kOpened = "********* \"Quillmere\" Log file opened *********\r\n";
-const std::string kClosed = "********* \"Quillmere\" Log file closed *********\r\n";
-
-std::string LogPath() { return fake::TempPath("Quillmere.log"); }
-
-// Starts a run as the shell does: base name from the module path, then the first configuration
-// load, which builds the INI path. |ini| is the configuration file's text, or null for none.
-void StartRun(const char* ini) {
-    fake::SetModulePath(fake::TempPath("Quillmere.exe"));
-    if (ini != nullptr) fake::WriteTextFile(fake::TempPath("Quillmere.ini"), ini);
-    DeriveBaseName(nullptr);
-    LoadConfiguration();
-    fake::ClearCalls();
-}
+using namespace logtest;
 
 std::string LogBytes() { return fake::FileExists(LogPath()) ? fake::ReadTextFile(LogPath()) : "<no file>"; }
 

@@ -11,16 +11,11 @@
 #include "fake_files.h"
 #include "fake_journal.h"
 #include "log/log.h"
+#include "log_support.h"
 
 namespace {
 
-void StartRun(const char* ini) {
-    fake::SetModulePath(fake::TempPath("Quillmere.exe"));
-    if (ini != nullptr) fake::WriteTextFile(fake::TempPath("Quillmere.ini"), ini);
-    DeriveBaseName(nullptr);
-    LoadConfiguration();
-    fake::ClearCalls();
-}
+using namespace logtest;
 
 // What the box's modal loop saw: a timer tick delivered while the box is up reads these.
 std::vector<int> g_busyWhileBoxUp;

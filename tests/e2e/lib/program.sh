@@ -62,3 +62,13 @@ qm_python() {
         qm_fail "the Python checks failed"
     fi
 }
+
+# qm_expect_running WHEN: the program must still be running, e.g. "while the host hung".
+qm_expect_running() {
+    kill -0 "$QM_PROGRAM_PID" 2>/dev/null || qm_fail "the program ended $1"
+}
+
+# qm_expect_no_boxes DIR: the box watcher in DIR recorded no warning box.
+qm_expect_no_boxes() {
+    [ ! -s "$1/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$1/boxes.txt")"
+}

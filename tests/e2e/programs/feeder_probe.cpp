@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "probe_support.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
 #include "simlink/simlink.h"
@@ -21,19 +22,8 @@ int main(int argc, char** argv) {
     }
     int seconds = atoi(argv[2]);
     if (seconds < 1 || seconds > 600) return 2;
-    FreeConsole();  // the program is a windowed one; its log opens a console of its own
-    snprintf(BaseName, sizeof BaseName - 4, "%s", argv[1]);
-    BaseNameLength = (int32_t)strlen(BaseName);
-    LoadConfiguration();
-
-    for (int waited = 0; waited < 10000 && SimulatorWindow == nullptr; waited += 50) {
-        SimulatorWindow = FindWindowExA(nullptr, nullptr, "FS98MAIN", nullptr);
-        if (SimulatorWindow == nullptr) Sleep(50);
-    }
-    if (SimulatorWindow == nullptr) {
-        fprintf(stderr, "no FS98MAIN window\n");
-        return 1;
-    }
+    LoadProbeConfiguration(argv[1]);
+    if (!WaitForSimulator()) return 1;
 
     // Paced by the real clock, not by counting sleeps, so a slow pass does not stretch the run.
     DWORD start = GetTickCount();

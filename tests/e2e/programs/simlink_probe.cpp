@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "probe_support.h"
 #include "log/log.h"
 #include "simlink/simlink.h"
 
@@ -71,19 +72,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: simlink_probe BASE read OFFSET:SIZE... | BASE time COUNT\n");
         return 2;
     }
-    FreeConsole();  // the program is a windowed one; its log opens a console of its own
-    snprintf(BaseName, sizeof BaseName - 4, "%s", argv[1]);
-    BaseNameLength = (int32_t)strlen(BaseName);
-    LoadConfiguration();
-
-    for (int waited = 0; waited < 10000 && SimulatorWindow == nullptr; waited += 50) {
-        SimulatorWindow = FindWindowExA(nullptr, nullptr, "FS98MAIN", nullptr);
-        if (SimulatorWindow == nullptr) Sleep(50);
-    }
-    if (SimulatorWindow == nullptr) {
-        fprintf(stderr, "no FS98MAIN window\n");
-        return 1;
-    }
+    LoadProbeConfiguration(argv[1]);
+    if (!WaitForSimulator()) return 1;
     if (OpenLink() != 1) {
         fprintf(stderr, "OpenLink failed\n");
         return 1;

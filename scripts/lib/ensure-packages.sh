@@ -7,9 +7,10 @@ QM_PACKAGES=(
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth python3 procps
 )
 
+# qm_missing_packages [EXTRA...]: the packages of the list (and EXTRA) that are not installed.
 qm_missing_packages() {
     local missing=() p
-    for p in "${QM_PACKAGES[@]}"; do
+    for p in "${QM_PACKAGES[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$p")
         fi
@@ -17,9 +18,11 @@ qm_missing_packages() {
     echo "${missing[@]:-}"
 }
 
+# ensure_packages [EXTRA...]: installs what is missing of the list, and EXTRA for a script that
+# needs more than the tests (the stress run's load generator, say).
 ensure_packages() {
     local missing
-    missing=$(qm_missing_packages)
+    missing=$(qm_missing_packages "$@")
     [ -z "$missing" ] && return 0
     if [ "$(id -u)" != 0 ]; then
         echo "missing packages: $missing (run as root, or install them)" >&2

@@ -16,8 +16,8 @@ Btns2=3020,4
 Btns3=3030,4
 INI
 # State k (0..4) gives X = 1000 * (k + 1) and button groups 0x11k1, 0x22k2, 0x33k3, so that any
-# value in a report names the state it came from. State 0 holds for 4 s, room for Wine to start
-# the program; then each damage mode holds for 1.5 s.
+# value in a report names the state it came from. Times count from the program's first request:
+# state 0 holds for 4 s, then each damage mode for 1.5 s.
 {
     for k in 0 1 2 3 4; do
         t=$((k > 0 ? 2500 + k * 1500 : 0))
@@ -28,10 +28,10 @@ INI
     printf 'at 4000 mode damage-kind\nat 5500 mode damage-count\nat 7000 mode damage-ref\nat 8500 mode normal\n'
 } >"$dir/scenario.txt"
 
-qm_start_host "$dir" --scenario scenario.txt --record exchanges.txt
-qm_watch_boxes "$dir" 30
+qm_start_host "$dir" --scenario scenario.txt --record exchanges.txt --from-first-request
+qm_watch_boxes "$dir" 90
 qm_start_program "$dir"
-sleep 9
+qm_wait "$dir" 60 "the host sound again for a second" 'sum(1 for t, _ in record if t > 9500) >= 3'
 qm_expect_running "while the host sent damaged blocks"
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
@@ -44,44 +44,37 @@ d = sys.argv[1]
 calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
 reports = reports_of(calls, 1)
 ok = True
-# Field -> {value: state}; the first report shows initial values only (zero buttons, X of raw 0).
-states = {16: {}, 76: {}, 96: {}, 100: {}}
-for k in range(5):
-    states[16][convert_axis(1000 * (k + 1), 0, 65535)] = k
-    states[76][0x1101 | (k << 4)] = k
-    states[96][0x2202 | (k << 4)] = k
-    states[100][0x3303 | (k << 4)] = k
-initial = {16: convert_axis(0, 0, 65535), 76: 0, 96: 0, 100: 0}
-# Under Wine every reload tick loads the file again (the archive attribute never clears), and a
-# load clears the value buffers: a value the damaged record never delivers reads 0 after the
-# next reload. So 0 is allowed in the buttons, but never a value the damaged record carried.
-# The host damages the last read request of each block, Btns3 (offset 100 of the report): it
-# must never show the states set while the damage lasted (1 to 3).
-for offset, known in states.items():
-    seen, last = [], -1
-    for i, r in enumerate(reports):
-        v = field(r, offset)
-        if v == initial[offset] and (i == 0 or offset != 16):
-            continue
-        if v not in known:
-            ok = False; print("field %d of report %d holds 0x%X, which the scenario never gave" % (offset, i, v)); break
-        if known[v] < last:
-            ok = False; print("field %d went back from state %d to %d at report %d" % (offset, last, known[v], i)); break
-        last = known[v]
-        seen.append(known[v])
-    print("field %d states seen: %s" % (offset, distinct(seen)))
-    if not seen or seen[-1] != 4 or seen[0] != 0:
-        ok = False; print("field %d must start at state 0 and end at state 4" % offset)
-    if offset != 100 and distinct(seen) != [0, 1, 2, 3, 4]:
-        ok = False; print("field %d, read whole in every block, missed a state" % offset)
-    if offset == 100 and set(seen) - {0, 4}:
-        ok = False; print("the damaged record's data reached the report: states", distinct(seen))
-# Fed throughout: about 20 reports a second over 9 s, damage or not.
-if len(reports) < 100:
-    ok = False; print("only %d reports for device 1" % len(reports))
+record = read_record(os.path.join(d, "exchanges.txt"))
+state_at = lambda t: 0 if t < 4000 else min(4, (t - 2500) // 1500)
+values = lambda k: {16: convert_axis(1000 * (k + 1), 0, 65535), 76: 0x1101 | (k << 4),
+                    96: 0x2202 | (k << 4), 100: 0x3303 | (k << 4)}
+if len(reports) != len(record):
+    ok = False; print("%d reports against %d exchanges" % (len(reports), len(record)))
+# Report k carries what exchange k read (the first shows the initial values). The host damages
+# the last read request of each block, Btns3 (offset 100): every other field holds the state of
+# its exchange, damage or not. Btns3 keeps the value it had before the damage, or 0: under Wine
+# every reload tick loads the file again, and a load clears the value buffers, which the damaged
+# record never refills. It never holds a state set while the damage lasted.
+btns3_before = values(0)[100]
+for k, (r, (t, _)) in enumerate(zip(reports, record)):
+    if k == 0:
+        continue
+    want, damaged = values(state_at(t)), 4000 <= t < 8500
+    for offset in (16, 76, 96) + (() if damaged else (100,)):
+        if field(r, offset) != want[offset]:
+            ok = False; print("report %d (%d ms): field %d holds 0x%X, expected 0x%X" % (k, t, offset, field(r, offset), want[offset])); break
+    if damaged and field(r, 100) not in (btns3_before, 0):
+        ok = False; print("report %d (%d ms): the damaged record's data reached the report: 0x%X" % (k, t, field(r, 100)))
+    if not damaged:
+        btns3_before = want[100]
+print("states served: %s" % distinct([state_at(t) for t, _ in record]))
+if not any(field(r, 16) == values(4)[16] for r in reports):
+    ok = False; print("the newest values never arrived")
+missed = unfed_passes(calls, [1])
+if missed:
+    ok = False; print("%d passes fed no report, the first at %d" % (len(missed), missed[0]))
 # The host did see the damaged stretches: exchanges carried out all the way through.
-ex = [l.split() for l in open(os.path.join(d, "exchanges.txt")) if l.strip()]
-late = [w for w in ex if int(w[0]) > 8600]
+late = [[str(t)] + w for t, w in record if t > 8600]
 if not late or any(len(w) < 2 or ":" not in w[1] for w in late[-3:]):
     ok = False; print("the host's last exchanges:", late[-3:])
 log = open(os.path.join(d, "Quillmere.log"), "rb").read()

@@ -10,28 +10,29 @@ dir=$(qm_program_case faults_driver_toggle)
 printf '[Joystick1]\nX=3000,2,0,0,65535\n[Joystick2]\nY=3002,2,0,0,65535\n' >"$dir/Quillmere.ini"
 printf 'at 0 set 3000 2 10000\nat 0 set 3002 2 20000\n' >"$dir/scenario.txt"
 
-# The stand-in driver reads its settings at every vJoyEnabled call: replace the file whole.
+# settings TEXT WHAT CONDITION: the stand-in driver reads its settings at every vJoyEnabled call;
+# the file is replaced whole, then the test waits until the journal after the change shows WHAT
+# (CONDITION over `later`, the calls from the change on).
 settings() {
-    printf "$1" >"$dir/settings.tmp"
-    mv "$dir/settings.tmp" "$dir/vJoyInterface.settings"
+    local mark
+    mark=$(grep -c . "$dir/vJoyInterface.journal" || true)
+    printf "$1" | qm_write_file "$dir/vJoyInterface.settings"
+    qm_wait "$dir" 60 "$2" "(lambda later: $3)(calls[$mark:])"
 }
+off='sum(1 for c in later if c[1] == "vJoyEnabled" and c[3] == 0) >= 6'
+both_taken='all(any(c[1] == "AcquireVJD" and c[2] == d and c[3] == 1 for c in later) for d in (1, 2))'
 
 qm_start_host "$dir" --scenario scenario.txt
-qm_watch_boxes "$dir" 30
+qm_watch_boxes "$dir" 120
 qm_start_program "$dir"
-sleep 1.5
-settings 'enabled 0\n'
-sleep 1.5
-settings 'enabled 1\n'
-sleep 1.5
-settings 'status 2 2\n'
-sleep 1.5
-settings ''
-sleep 1.5
-settings 'enabled 0\n'
-sleep 1.5
-settings ''
-sleep 1.5
+qm_wait "$dir" 60 "20 reports" 'len(reports_of(calls, 1)) >= 20'
+settings 'enabled 0\n' "three passes with the driver off" "$off"
+settings 'enabled 1\n' "both devices acquired again" "$both_taken"
+settings 'status 2 2\n' "three passes finding device 2 owned" \
+    'sum(1 for c in later if c[1] == "GetVJDStatus" and c[2] == 2 and c[3] == 2) >= 3'
+settings '' "device 2 acquired again" 'any(c[1] == "AcquireVJD" and c[2] == 2 and c[3] == 1 for c in later)'
+settings 'enabled 0\n' "three more passes with the driver off" "$off"
+settings '' "both devices acquired once more" "$both_taken"
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
 qm_expect_no_boxes "$dir"
@@ -70,17 +71,14 @@ for c in calls:
 owned_passes = [i for i, c in enumerate(calls) if c[1] == "GetVJDStatus" and c[2] == 2 and c[3] == 2]
 owned = [t for t in texts if t.startswith("vJoy device 2 is already owned by another feeder")]
 print("passes finding device 2 owned: %d, messages: %d" % (len(owned_passes), len(owned)))
-if len(owned) != len(owned_passes) or len(owned) < 15:
+if len(owned) != len(owned_passes) or len(owned) < 3:
     ok = False; print("owned messages do not match the passes")
 if owned_passes and not any(c[1] == "AcquireVJD" and c[2] == 2 and c[3] == 1 for c in calls[owned_passes[-1]:]):
     ok = False; print("device 2 not acquired again after it was given back")
-# Both devices fed all along, whatever the driver said.
-for device in (1, 2):
-    times = [c[0] for c in calls if c[1] == "UpdateVJD" and c[2] == device]
-    gap = max(b - a for a, b in zip(times, times[1:]))
-    print("device %d: %d reports, longest gap %d ms" % (device, len(times), gap))
-    if gap > 400 or len(times) < 150:
-        ok = False; print("device %d not fed throughout" % device)
+# Both devices fed at every pass, whatever the driver said.
+missed = unfed_passes(calls, [1, 2])
+if missed:
+    ok = False; print("%d passes fed no report, the first at %d" % (len(missed), missed[0]))
 want1 = make_report(1, {16: convert_axis(10000, 0, 65535)})
 want2 = make_report(2, {20: convert_axis(20000, 0, 65535)})
 if distinct(reports_of(calls, 1))[1:] != [want1] or distinct(reports_of(calls, 2))[1:] != [want2]:

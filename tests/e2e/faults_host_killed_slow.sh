@@ -9,13 +9,15 @@ dir=$(qm_program_case faults_host_killed)
 printf '[Joystick1]\nX=3000,2,0,0,65535\nBtns1=3010,4\n' >"$dir/Quillmere.ini"
 printf 'at 0 set 3000 2 12000\nat 0 set 3010 4 0x5A5A\n' >"$dir/scenario.txt"
 
-qm_start_host "$dir" --scenario scenario.txt
-qm_watch_boxes "$dir" 90
+qm_start_host "$dir" --scenario scenario.txt --record exchanges.txt
+qm_watch_boxes "$dir" 120
 qm_start_program "$dir"
-sleep 3
+qm_wait "$dir" 60 "ten exchanges before the kill" 'len(record) >= 10'
 kill -KILL "$QM_HOST_PID"
 wait "$QM_HOST_PID" 2>/dev/null || true
+QM_HOST_PID=  # reaped: the number is no longer ours to end
 killed=$(date +%s%N)
+fed_at_kill=$(grep -c "UpdateVJD 1" "$dir/vJoyInterface.journal" || true)
 if (cd "$dir" && wine wintest.exe wait FS98MAIN 1) >/dev/null 2>&1; then
     qm_fail "the FS98MAIN window outlived the host's process"
 fi
@@ -31,7 +33,7 @@ for _ in $(seq 300); do
 done
 echo "first box ${first_box_ms:-never} ms after the kill: $(head -n 1 "$dir/boxes.txt" 2>/dev/null)"
 [ -n "$first_box_ms" ] || qm_fail "no box within 30 s of the host's death"
-sleep 5
+qm_wait "$dir" 60 "3 reports after the host's death, each after a failed exchange" "len(reports_of(calls, 1)) >= $fed_at_kill + 3"
 qm_expect_running "after the host died"
 fed_before_close=$(grep -c "UpdateVJD 1" "$dir/vJoyInterface.journal" || true)
 qm_stop_program "$dir"
@@ -54,15 +56,18 @@ calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
 reports = reports_of(calls, 1)
 ok = True
 want = make_report(1, {16: convert_axis(12000, 0, 65535), 76: 0x5A5A, 80: 0, 84: 0, 88: 0, 92: 0})
+# Under Wine the configuration is loaded again at every reload tick, and a load clears the value
+# buffers; with the host dead no read refills them, so the reports after a reload carry zeros.
+zeroed = make_report(1, {16: convert_axis(0, 0, 65535)})
 got = distinct(reports)
-# After the first report (initial values), only the values read before the death: nothing else.
-if got[1:] != [want]:
+# After the first report (initial values), the values read before the death, then perhaps the
+# zeroed buffers: nothing else, and never the read values again.
+if got[1:] not in ([want], [want, zeroed]):
     ok = False; print("distinct reports after the first:", [r.hex() for r in got[1:]], "expected", want.hex())
 # Still fed after the death: the exchange failed, the cycle went on with the values it had.
-updates = [c[0] for c in calls if c[1] == "UpdateVJD" and c[2] == 1]
-last_gap = max(b - a for a, b in zip(updates, updates[1:]))
-if last_gap > 25000:
-    ok = False; print("device 1 went %d ms without a report" % last_gap)
+missed = unfed_passes(calls, [1])
+if missed:
+    ok = False; print("%d passes fed no report, the first at %d" % (len(missed), missed[0]))
 relinquished = [c[2] for c in calls if c[1] == "RelinquishVJD"]
 if relinquished != [1, 1]:
     ok = False; print("RelinquishVJD calls:", relinquished)

@@ -13,13 +13,15 @@ printf '[Joystick1]\nX=3000,2,0,0,65535\nBtns1=3010,4\n' >"$dir/Quillmere.ini"
 printf 'at 0 set 3000 2 20000\nat 0 set 3010 4 0xC3\n' >"$dir/scenario.txt"
 
 qm_start_host "$dir" --scenario scenario.txt
-qm_watch_boxes "$dir" 60
+qm_watch_boxes "$dir" 120
 (cd "$dir" && exec wine simlink_squatter.exe Quillmere.exe 5000 >squatter.out 2>&1) &
 QM_PROGRAM_PID=$!  # the squatter ends with the program and passes on its exit code
 (cd "$dir" && wine wintest.exe wait Quillmere 20) || qm_fail "Quillmere.exe showed no window"
-sleep 4
+# Only a held name gives this box: it shows the opening failed while the squatter held on.
+qm_wait "$dir" 60 "a box while the name was held" 'len(boxes) >= 1'
 boxes_while_held=$(wc -l <"$dir/boxes.txt" 2>/dev/null || echo 0)
-sleep 4
+qm_wait "$dir" 60 "20 reports of the values read once the name was let go" \
+    'sum(1 for r in reports_of(calls, 1) if r == make_report(1, {16: convert_axis(20000, 0, 65535), 76: 0xC3})) >= 20'
 qm_expect_running "while its link name was taken"
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The feeder end to end under Wine: simhost.exe plays a scenario in two phases, feeder_probe.exe
+# The feeder end to end under Wine: simhost.exe plays a scenario in two phases (timed from the
+# probe's first request), feeder_probe.exe
 # feeds two devices (one with continuous hats, one with 4-way hats) through the stand-in driver
 # library beside it, and the test checks the driver's journal (the reports, byte for byte, and
 # the order of the calls) and the change lines of the log against values worked out here from
@@ -72,21 +73,22 @@ d2_phase1=$(report 2 20=16384 80=0x3010 84=0x301F 88=0x30FF 92=0x3FFF)
 d2_phase2=$(report 2 20=16384 80=0x301F 84=0x301F 88=0x30FF 92=0x3FFF)
 
 # --- the run
-wine "$QM_BIN/simhost.exe" --scenario "$(qm_winpath "$dir/scenario.txt")" --exit-after 60 \
-    >"$dir/host.out" 2>&1 &
-host=$!
-wine "$dir/feeder_probe.exe" "$(qm_winpath "$dir/probe")" 4 >"$dir/probe.out" 2>&1 &
+wine "$QM_BIN/simhost.exe" --scenario "$(qm_winpath "$dir/scenario.txt")" --exit-after 90 \
+    --from-first-request >"$dir/host.out" 2>&1 &
+QM_HOST_PID=$!
+wine "$dir/feeder_probe.exe" "$(qm_winpath "$dir/probe")" 6 >"$dir/probe.out" 2>&1 &
 probe=$!
 # Free device 2 once the log shows it owned by another feeder (the probe's start takes a while).
 for _ in $(seq 200); do
     grep -q 'vJoy device 2 is already owned' "$dir/probe.log" 2>/dev/null && break
     sleep 0.05
 done
-printf 'enabled 1\nstatus 2 1\n' >"$dir/vJoyInterface.settings"
+printf 'enabled 1\nstatus 2 1\n' | qm_write_file "$dir/vJoyInterface.settings"
 probe_rc=0
 wait "$probe" || probe_rc=$?
 wine "$QM_BIN/wintest.exe" close FS98MAIN >/dev/null 2>&1 || true
-wait "$host" 2>/dev/null || true
+wait "$QM_HOST_PID" 2>/dev/null || true
+QM_HOST_PID=
 
 qm_expect_eq "probe exit code" "$probe_rc" 0
 journal="$dir/vJoyInterface.journal"
@@ -109,10 +111,14 @@ first_two() {
 qm_expect_eq "device 1 reset then update" "$(first_two 1)" "ResetVJD UpdateVJD "
 qm_expect_eq "device 2 reset then update" "$(first_two 2)" "ResetVJD UpdateVJD "
 qm_expect_eq "resets" "$(awk '$2 == "ResetVJD"' "$dir/journal.txt" | wc -l)" 2
-updates=$(awk '$2 == "UpdateVJD" && $3 == 1' "$dir/journal.txt" | wc -l)
-[ "$updates" -ge 30 ] || qm_fail "device 1 got only $updates reports in 4 s of 50 ms ticks"
-qm_expect_eq "same number of reports for both devices" \
-    "$(awk '$2 == "UpdateVJD" && $3 == 2' "$dir/journal.txt" | wc -l)" "$updates"
+qm_python "$dir" <<'PY'
+import sys, os
+from qm import *
+missed = unfed_passes(read_journal(os.path.join(sys.argv[1], "vJoyInterface.journal")), [1, 2])
+if missed:
+    print("%d passes fed no report, the first at %d" % (len(missed), missed[0]))
+sys.exit(1 if missed else 0)
+PY
 
 # Device 2: owned by another feeder until the settings changed, then free once and taken.
 owned=$(grep -c ': vJoy device 2 is already owned by another feeder$' "$dir/log.txt" || true)

@@ -10,9 +10,10 @@ source "$(dirname "$0")/lib/program.sh"
 dir=$(qm_program_case program_answer0)
 printf '[Joystick1]\nX=3000,-2,0,-16384,16383\n' >"$dir/Quillmere.ini"
 qm_start_host "$dir" --mode answer0
-qm_watch_boxes "$dir" 30
+qm_watch_boxes "$dir" 90
 qm_start_program "$dir"
-sleep 5
+# Every exchange fails after its ten sends: a report about every two seconds.
+qm_wait "$dir" 60 "a box and 3 reports" 'len(boxes) >= 1 and len(reports_of(calls, 1)) >= 3'
 qm_expect_running "after the host answered 0"
 qm_stop_program "$dir"
 qm_expect_eq "exit code (answer 0)" "$QM_EXIT" 0
@@ -26,9 +27,9 @@ dir=$(qm_program_case program_no_driver)
 rm "$dir/vJoyInterface.dll"
 printf '[Joystick1]\nX=3000,-2,0,-16384,16383\n' >"$dir/Quillmere.ini"
 qm_start_host "$dir"
-qm_watch_boxes "$dir" 30
+qm_watch_boxes "$dir" 90
 qm_start_program "$dir"
-sleep 2
+qm_wait "$dir" 60 "the first change line" '"Joy 1: X = 0" in texts'
 qm_expect_running "without the driver library"
 qm_stop_program "$dir"
 qm_expect_eq "exit code (no driver)" "$QM_EXIT" 0
@@ -43,7 +44,7 @@ dir=$(qm_program_case program_logging_off)
 printf '[Logging]\nLogConsole=No\n[Joystick1]\nX=3000,-2,0,-16384,16383\n' >"$dir/Quillmere.ini"
 qm_start_host "$dir"
 qm_start_program "$dir"
-sleep 1.5
+qm_wait "$dir" 60 "20 reports" 'len(reports_of(calls, 1)) >= 20'
 qm_stop_program "$dir"
 qm_expect_eq "exit code (logging off)" "$QM_EXIT" 0
 [ ! -e "$dir/Quillmere.log" ] || qm_fail "a log file was written with LogConsole=No"

@@ -20,7 +20,7 @@ POV2=3051,1
 Btns1=3054,2,3
 INI
 cat >"$dir/scenario.txt" <<'SCENARIO'
-# State A from the start, B from 3 s, C from 5 s: wide margins round the program's own start.
+# State A from the first request, B from 3 s, C from 5 s.
 at 0    set 3000 2 0
 at 0    set 3010 4 0
 at 0    set 3020 4 -1
@@ -42,10 +42,10 @@ at 5000 set 3050 1 3
 at 5000 set 3051 1 2
 SCENARIO
 
-qm_start_host "$dir" --scenario scenario.txt
-qm_watch_boxes "$dir" 30
+qm_start_host "$dir" --scenario scenario.txt --record exchanges.txt --from-first-request
+qm_watch_boxes "$dir" 90
 qm_start_program "$dir"
-sleep 6.5
+qm_wait "$dir" 60 "a second of state C" 'any(t >= 6000 for t, _ in record)'
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
 
@@ -73,6 +73,14 @@ for x, h1, h2, b in states2:
                                      80: f(0), 84: f(1), 88: f(2), 92: f(3)}))
 
 ok = True
+# Report k of each device carries what exchange k read; the states that reach the driver are
+# those of the exchanges the host served, however the program's ticks fell among its phases.
+record = read_record(os.path.join(d, "exchanges.txt"))
+phase = lambda t: 1 + (t >= 3000) + (t >= 5000)
+for device, expected in ((1, expected1), (2, expected2)):
+    for complaint in reports_against_record(reports_of(calls, device), record, lambda t: expected[phase(t)]):
+        ok = False; print("device %d: %s" % (device, complaint))
+    expected[1:] = distinct([expected[phase(t)] for t, _ in record[1:]])
 for device, expected in ((1, expected1), (2, expected2)):
     got = distinct(reports_of(calls, device))
     if got != expected:

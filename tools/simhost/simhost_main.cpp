@@ -3,6 +3,7 @@
 // "FsasmLib:IPC" by carrying out the request block in the mapping that the atom names.
 //
 //   simhost.exe [--scenario FILE] [--record FILE] [--mode MODE] [--exit-after SECONDS]
+//               [--from-first-request]
 #include <windows.h>
 
 #include <cstdio>
@@ -12,12 +13,30 @@
 #include "simhost.h"
 
 static UINT LinkMessage;
-static ULONGLONG StartTick;
+static ULONGLONG ProcessStartTick;  // --exit-after counts from here, whatever the origin
+static ULONGLONG StartTick;         // the origin of scenario and record times
+static bool OriginTaken;
+static bool OriginAtFirstRequest;  // --from-first-request
 static FILE* RecordFile;
 static ULONGLONG ExitAfterMillis;  // 0: run until told to exit
 static const UINT_PTR kScenarioTimer = 1;
 
-static uint32_t ElapsedMillis(void) { return (uint32_t)(GetTickCount64() - StartTick); }
+// Scenario and record times count from here. A test that starts the client after the host can
+// ask for the first request as the origin: however long the client takes to start, it then sees
+// every phase of the scenario for its whole length.
+static void TakeOrigin(void) {
+    StartTick = GetTickCount64();
+    OriginTaken = true;
+    // Tests that set scenario times against another program's GetTickCount (the stand-in
+    // driver's journal, say) need the origin.
+    printf("simhost: start tick %llu\n", (unsigned long long)StartTick);
+    fflush(stdout);
+}
+
+// Until the origin is taken the scenario stands at 0.
+static uint32_t ElapsedMillis(void) {
+    return OriginTaken ? (uint32_t)(GetTickCount64() - StartTick) : 0;
+}
 
 static void WriteRecord(uint32_t elapsed, const char* pairs) {
     if (RecordFile == nullptr) return;
@@ -28,6 +47,7 @@ static void WriteRecord(uint32_t elapsed, const char* pairs) {
 // One exchange: the atom's name names the mapping; it is opened and mapped for this exchange
 // only, so a client that closes and re-makes its mapping never finds ours still holding the name.
 static LRESULT ServeRequest(HWND window, WPARAM wParam) {
+    if (!OriginTaken) TakeOrigin();
     uint32_t elapsed = ElapsedMillis();
     if (ApplyScenario(elapsed)) PostMessageA(window, WM_CLOSE, 0, 0);
     HostMode mode = CurrentMode;
@@ -71,7 +91,7 @@ static LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam,
     if (message == LinkMessage && LinkMessage != 0) return ServeRequest(window, wParam);
     switch (message) {
     case WM_TIMER:
-        if (ApplyScenario(ElapsedMillis()) || (ExitAfterMillis != 0 && GetTickCount64() - StartTick >= ExitAfterMillis)) {
+        if (ApplyScenario(ElapsedMillis()) || (ExitAfterMillis != 0 && GetTickCount64() - ProcessStartTick >= ExitAfterMillis)) {
             DestroyWindow(window);
         }
         return 0;
@@ -88,14 +108,18 @@ static LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam,
 static int Usage(const char* problem) {
     fprintf(stderr, "simhost: %s\nusage: simhost.exe [--scenario FILE] [--record FILE] "
                     "[--mode normal|answer0|hang|damage-kind|damage-count|damage-ref] "
-                    "[--exit-after SECONDS]\n", problem);
+                    "[--exit-after SECONDS] [--from-first-request]\n", problem);
     return 2;
 }
 
 int main(int argc, char** argv) {
-    StartTick = GetTickCount64();
+    ProcessStartTick = GetTickCount64();
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
+        if (strcmp(option, "--from-first-request") == 0) {
+            OriginAtFirstRequest = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage("an option lacks its value");
         const char* value = argv[++i];
         char error[MAX_PATH + 64];
@@ -127,10 +151,7 @@ int main(int argc, char** argv) {
     HWND window = CreateWindowExA(0, "FS98MAIN", "simhost", WS_OVERLAPPEDWINDOW, 0, 0, 320, 200,
                                   nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return Usage("cannot create the window");
-    // Scenario times count from this tick; a test that compares them with another program's
-    // GetTickCount (the stand-in driver's journal, say) needs the origin.
-    printf("simhost: start tick %llu\n", (unsigned long long)StartTick);
-    fflush(stdout);
+    if (!OriginAtFirstRequest) TakeOrigin();
     ApplyScenario(0);
     SetTimer(window, kScenarioTimer, 10, nullptr);
 

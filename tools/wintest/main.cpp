@@ -14,7 +14,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"watch-boxes", "watch-boxes FILE [DELAY_MS] [SECONDS]", RunWatchBoxes},
+    {"watch-boxes", "watch-boxes FILE [DELAY_MS] [SECONDS] [TIMES_FILE]", RunWatchBoxes},
     {"close", "close CLASS", RunClose},
     {"wait", "wait CLASS SECONDS", RunWait},
     {"read-console", "read-console PID FILE", RunReadConsole},

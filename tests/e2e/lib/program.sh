@@ -18,9 +18,10 @@ qm_start_host() {
     (cd "$dir" && wine wintest.exe wait FS98MAIN 20) || qm_fail "simhost.exe showed no FS98MAIN window"
 }
 
-# qm_watch_boxes DIR SECONDS: records and answers every "Quillmere Error" box into DIR/boxes.txt.
+# qm_watch_boxes DIR SECONDS: records and answers every "Quillmere Error" box into DIR/boxes.txt,
+# the ticks at which each was seen and answered into DIR/boxes.times.
 qm_watch_boxes() {
-    (cd "$1" && exec wine wintest.exe watch-boxes boxes.txt 300 "$2" >/dev/null 2>&1) &
+    (cd "$1" && exec wine wintest.exe watch-boxes boxes.txt 300 "$2" boxes.times >/dev/null 2>&1) &
     QM_WATCHER_PID=$!
 }
 
@@ -52,15 +53,6 @@ qm_wait_program() {
     wait "$QM_PROGRAM_PID"
     QM_EXIT=$?
     set -e
-}
-
-# qm_python DIR <<'PY' ... PY: runs a check written in Python with tests/e2e/lib on its path;
-# a failed assertion fails the test.
-qm_python() {
-    local dir=$1
-    if ! PYTHONPATH="$QM_SOURCE/tests/e2e/lib" python3 - "$dir"; then
-        qm_fail "the Python checks failed"
-    fi
 }
 
 # qm_expect_running WHEN: the program must still be running, e.g. "while the host hung".

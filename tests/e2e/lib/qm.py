@@ -124,3 +124,91 @@ def log_texts(path):
         if m:
             texts.append(m.group(1))
     return texts, bare
+
+
+def read_record(path):
+    """simhost.exe's record: (elapsed ms, words after it) per exchange, in order."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("ascii").splitlines()
+    return [(int(w[0]), w[1:]) for w in (l.split() for l in lines) if w]
+
+
+def reports_against_record(reports, record, expected_at):
+    """The reports of one device set against the host's record of the same run: every cycle makes
+    one exchange and then one report per device, so report k carries what exchange k read (the
+    first report shows the initial values, whatever was read). |expected_at(ms)| is the report the
+    scenario gives at that time of the host's clock. Returns a list of complaints, empty if all is
+    well; it holds however the program's ticks fell."""
+    if len(reports) != len(record):
+        return ["%d reports against %d exchanges" % (len(reports), len(record))]
+    wrong = [(k, t) for k, (r, (t, _)) in enumerate(zip(reports, record)) if k > 0 and r != expected_at(t)]
+    return ["report %d (exchange at %d ms) is %s, expected %s" % (k, t, reports[k].hex()[:96], expected_at(t).hex()[:96])
+            for k, t in wrong[:3]]
+
+
+def unfed_passes(calls, devices):
+    """Acquisition passes after which |devices| (the configured ones, ascending) should have been
+    fed and were not: the journal's times of their first calls. Every pass asks vJoyEnabled once
+    per configured device; it runs the cycle when the driver is off or a device was acquired, and
+    the cycle feeds every configured device unless it began less than 25 ms after the last one
+    (the report comes after the cycle's start, so that spacing is measured from the report).
+    A program that stops feeding at any pass, whatever the machine's speed, shows here."""
+    starts = [i for i, c in enumerate(calls) if c[1] == "vJoyEnabled"][::len(devices)]
+    missed, last_report = [], None
+    for k, begin in enumerate(starts):
+        end = starts[k + 1] if k + 1 < len(starts) else len(calls)
+        chunk = calls[begin:end]
+        fed = [c[2] for c in chunk if c[1] == "UpdateVJD"]
+        cycle_due = any(c[1] == "vJoyEnabled" and c[3] == 0 for c in chunk) or \
+            any(c[1] == "AcquireVJD" and c[3] == 1 for c in chunk)
+        # Before the first report the spacing counts from the clock's origin, which the journal
+        # does not show; the pass cut off by the close is not judged either.
+        if cycle_due and fed != list(devices) and last_report is not None and end < len(calls):
+            if fed or calls[begin][0] - last_report >= 25:
+                missed.append(calls[begin][0])
+        if fed:
+            last_report = [c[0] for c in chunk if c[1] == "UpdateVJD"][-1]
+    return missed
+
+
+def wait_for(directory, seconds, condition):
+    """Polls until |condition| (Python, over `calls` of the journal, `texts` of the log, `record`
+    of exchanges.txt and `boxes`, the texts of boxes.txt, each empty while its file is missing)
+    holds. True if it did."""
+    import os, time
+    deadline = time.monotonic() + seconds
+    while True:
+        env = {"calls": [], "texts": [], "record": [], "boxes": []}
+        try:
+            env["calls"] = read_journal(os.path.join(directory, "vJoyInterface.journal"))
+        except (OSError, ValueError, IndexError):
+            pass
+        try:
+            env["texts"] = log_texts(os.path.join(directory, "Quillmere.log"))[0]
+        except OSError:
+            pass
+        try:
+            env["record"] = read_record(os.path.join(directory, "exchanges.txt"))
+        except (OSError, ValueError):
+            pass
+        try:
+            with open(os.path.join(directory, "boxes.txt"), "rb") as f:
+                env["boxes"] = f.read().decode("latin-1").replace("\r", "").splitlines()
+        except OSError:
+            pass
+        try:
+            if eval(condition, {**globals(), **env}):
+                return True
+        except (IndexError, ValueError, StopIteration):
+            pass
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+
+
+if __name__ == "__main__":
+    import sys
+    # qm.py wait DIR SECONDS CONDITION
+    if len(sys.argv) == 5 and sys.argv[1] == "wait":
+        sys.exit(0 if wait_for(sys.argv[2], float(sys.argv[3]), sys.argv[4]) else 1)
+    sys.exit("usage: qm.py wait DIR SECONDS CONDITION")

@@ -10,17 +10,29 @@ mkdir -p "$state"
 state=$(cd "$state" && pwd)
 prefix="$state/prefix"
 
+# Ends the Xvfb that xvfb.pid names, but only if that PID is still an Xvfb started in this state
+# folder: after a reboot or a long pause the number may belong to anything, another run's server
+# included.
+end_our_xvfb() {
+    local pid
+    [ -f "$state/xvfb.pid" ] || return 0
+    pid=$(cat "$state/xvfb.pid")
+    if [[ "$pid" =~ ^[0-9]+$ ]] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] &&
+        [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$state" ]; then
+        kill "$pid" 2>/dev/null || true
+    fi
+    rm -f "$state/xvfb.pid"
+}
+
 case "$action" in
 setup)
     # A server left by an interrupted run of this same folder is ours to end.
-    if [ -f "$state/xvfb.pid" ]; then
-        kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
-        rm -f "$state/xvfb.pid"
-    fi
-    # Xvfb picks a free display itself and writes its number to the descriptor.
+    end_our_xvfb
+    # Xvfb picks a free display itself and writes its number to the descriptor. It runs in the
+    # state folder, which is how a later run tells this server from any other.
     rm -f "$state/display"
-    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$state/display" \
-        </dev/null >"$state/xvfb.log" 2>&1 &
+    (cd "$state" && exec setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+        3>"$state/display" </dev/null >"$state/xvfb.log" 2>&1) &
     echo $! >"$state/xvfb.pid"
     for _ in $(seq 100); do
         [ -s "$state/display" ] && break
@@ -53,10 +65,7 @@ cleanup)
     if [ -d "$prefix" ]; then
         WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
     fi
-    if [ -f "$state/xvfb.pid" ]; then
-        kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
-        rm -f "$state/xvfb.pid"
-    fi
+    end_our_xvfb
     rm -f "$state/env.sh"
     ;;
 *)

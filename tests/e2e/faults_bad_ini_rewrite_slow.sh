@@ -61,7 +61,13 @@ if len(states) - 1 > span + 2:
 if updates[-1][1] != a:
     ok = False; print("the last report does not carry the last mapping written")
 gap = max(y[0] - x[0] for x, y in zip(updates, updates[1:]))
-print("longest gap between reports: %d ms" % gap)
+# Two loads are a reload period apart at least; the report that shows a load comes at the next
+# pass, so two changes of mapping lie at least a period less the longest gap between passes apart.
+changes = [t for (_, p), (t, r) in zip(updates[1:], updates[2:]) if r != p]
+closest = min((b - a for a, b in zip(changes, changes[1:])), default=None)
+print("longest gap between reports: %d ms, closest changes of mapping %s ms apart" % (gap, closest))
+if closest is not None and closest < 1000 - gap:
+    ok = False; print("two changes of mapping %d ms apart: loads came faster than the reload tick" % closest)
 missed = unfed_passes(calls, [1])
 if missed:
     ok = False; print("%d passes fed no report, the first at %d" % (len(missed), missed[0]))

@@ -142,7 +142,7 @@ def reports_against_record(reports, record, expected_at):
     if len(reports) != len(record):
         return ["%d reports against %d exchanges" % (len(reports), len(record))]
     wrong = [(k, t) for k, (r, (t, _)) in enumerate(zip(reports, record)) if k > 0 and r != expected_at(t)]
-    return ["report %d (exchange at %d ms) is %s, expected %s" % (k, t, reports[k].hex()[:96], expected_at(t).hex()[:96])
+    return ["report %d (exchange at %d ms) is %s, expected %s" % (k, t, reports[k].hex(), expected_at(t).hex())
             for k, t in wrong[:3]]
 
 

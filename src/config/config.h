@@ -61,6 +61,11 @@ void DeriveBaseName(HINSTANCE instance);
 // A load clears the table first; the two masks only ever gain bits. Silent: logs nothing.
 void LoadConfiguration(void);
 
+// The one rule of every Yes/No key (POVswitch, LogConsole): true when |value| begins with "yes"
+// in any case ("Yes", "YES please"); anything else, "Ye" and "true" included, is no. Callers that
+// treat a missing or empty value as yes (LogConsole) say so themselves.
+bool SaysYes(const char* value);
+
 // Reads hexadecimal digits from |text| until the first other character, modulo 2^32. No prefix,
 // no sign; no digits give 0.
 uint32_t ParseHex(const char* text);

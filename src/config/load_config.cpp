@@ -17,11 +17,6 @@ const char* const ControlKeyNames[kControlCount] = {
     "Btns1", "Btns2", "Btns3", "Btns4", "POV1", "POV2", "POV3", "POV4",
 };
 
-static int StartsWithYes(const char* text) {
-    return (text[0] == 'Y' || text[0] == 'y') && (text[1] == 'E' || text[1] == 'e') &&
-           (text[2] == 'S' || text[2] == 's');
-}
-
 static void LoadDeviceSection(int device) {
     char section[16];
     char value[kValueTextSize];
@@ -29,7 +24,7 @@ static void LoadDeviceSection(int device) {
     snprintf(section, sizeof section, "Joystick%d", device);
 
     if (GetPrivateProfileStringA(section, "POVswitch", "", value, sizeof value, IniPath) > 0 &&
-        StartsWithYes(value)) {
+        SaysYes(value)) {
         PovSwitchMask |= bit;
     }
     for (int control = 0; control < kControlCount; ++control) {

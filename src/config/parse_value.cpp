@@ -94,3 +94,13 @@ ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry*
     *entry = parsed;
     return kKeyAccepted;
 }
+
+bool SaysYes(const char* value) {
+    const char* yes = "yes";
+    for (int i = 0; i < 3; ++i) {
+        char c = value[i];  // a NUL ends the match here, before anything past it is read
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        if (c != yes[i]) return false;
+    }
+    return true;
+}

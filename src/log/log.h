@@ -17,13 +17,14 @@ extern int32_t BusyFlag;
 extern HWND BoxOwner;
 
 // Stamps |text| with the elapsed milliseconds ("% 9d: %s\r\n") and writes it at once to the log
-// file and the console. Opens the log (and, with it, the console) on first need, unless the
-// configuration's LogConsole key says no. Never fails to the caller: a line that cannot be
-// written is dropped. Safe to call from the console handler's thread.
+// file and then the console. While no log file is open, the LogConsole key decides (read again at
+// every line until it allows logging), and then the file is created, which opens the console.
+// Never fails to the caller: lines after CloseLogFile, lines refused by LogConsole and lines that
+// find no file are dropped silently. Safe to call from the console handler's thread.
 void LogLine(const char* text);
 
-// Writes raw bytes to the log file and then to the console; nothing reaches the console when
-// the file write fails.
+// Writes raw bytes (a bare line feed between blocks of change lines, say) to the log file and
+// then the console. Nothing reaches the console when the file write fails or no file is open.
 void LogWrite(const void* bytes, uint32_t length);
 
 // Milliseconds since the first time the clock was read this run, modulo 2^32.
@@ -33,11 +34,16 @@ uint32_t ReadClock(void);
 // warning box titled "Quillmere Error" over BoxOwner. BusyFlag is set exactly while the box is up.
 void ReportError(int32_t code, const char* text);
 
-// Closes the console (saving its place in the configuration) and then the log file, writing the
-// closing banner. Safe to call again: a second call writes no banner.
+// Closes the console (saving its place in the configuration), then, if a log file is open, writes
+// the closing banner and closes the file. The banner's write opens a fresh console that shows it;
+// a second call closes that console again and writes nothing to the file. No line is logged after
+// the first call.
 void CloseLogFile(void);
 
 // Internal to the log, exposed for its tests.
+// Creates (truncating) base name + ".log" and writes the opening banner, which opens the console.
+// On failure no file is open and nothing is reported; the next line tries again. The caller holds
+// the log's lock.
 void OpenLogFile(void);
 void ReopenConsole(int closeOnly);
 // Writes bytes that already reached the log file to the console, opening one if none is open.

@@ -24,18 +24,6 @@ int LogConsoleCheckPending = 1;  // cleared once the LogConsole key has allowed 
 int LogFileClosed;
 char LogText[kLogTextSize];
 
-// True when a LogConsole value allows logging: its first three characters are "yes" in any
-// case. The caller has already treated the empty value as "on".
-bool SaysYes(const char* value) {
-    const char* yes = "yes";
-    for (int i = 0; i < 3; ++i) {
-        char c = value[i];
-        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-        if (c != yes[i]) return false;
-    }
-    return true;
-}
-
 // Formats a stamped line into LogText and returns its length. A text too long for the buffer is
 // cut, and the cut line still ends in CR LF so the next line starts on a line of its own.
 int FormatStampedLine(uint32_t elapsed, const char* text) {
@@ -65,10 +53,6 @@ int FormatBanner(const char* banner) {
 
 }  // namespace
 
-// Stamps |text| and writes it to the log file and the console. While no log file is open, the
-// LogConsole key decides (read again at every line until it allows logging), and then the file
-// is created. Lines after CloseLogFile, lines refused by LogConsole and lines that find no file
-// are dropped silently.
 void LogLine(const char* text) {
     if (text == nullptr) text = "";
     AcquireSRWLockExclusive(&LogLock);
@@ -95,18 +79,14 @@ void LogLine(const char* text) {
     ReleaseSRWLockExclusive(&LogLock);
 }
 
-// Writes raw bytes (a bare line feed between blocks of change lines, say) to the log file and
-// then the console. Nothing reaches the console when the file write fails or no file is open.
 void LogWrite(const void* bytes, uint32_t length) {
     AcquireSRWLockExclusive(&LogLock);
     WriteLogBytes(bytes, length);
     ReleaseSRWLockExclusive(&LogLock);
 }
 
-// Creates (truncating) base name + ".log" and writes the opening banner, which opens the console.
-// On failure no file is open and nothing is reported; the next line tries again. The caller
-// holds LogLock. The path is built in a buffer of its own: the base name stays untouched, so a
-// configuration reload reading it on the other thread never sees it half rewritten.
+// The path is built in a buffer of its own: the base name stays untouched, so a configuration
+// reload reading it on the other thread never sees it half rewritten.
 void OpenLogFile(void) {
     char path[kBaseNameSize];
     int32_t length = BaseNameLength;
@@ -122,9 +102,6 @@ void OpenLogFile(void) {
     WriteLogBytes(LogText, (uint32_t)FormatBanner(kOpeningBanner));
 }
 
-// Closes the console (saving its place), then, if a log file is open, writes the closing banner
-// and closes the file. The banner's write opens a fresh console that shows it; the next call
-// closes that console again and writes nothing to the file. No line is logged after this.
 void CloseLogFile(void) {
     AcquireSRWLockExclusive(&LogLock);
     ReopenConsole(1);

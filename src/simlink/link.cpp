@@ -41,11 +41,6 @@ static int32_t FailOpening(DWORD code, const char* text) {
     return 0;
 }
 
-// Opens the link if it is not open. Returns 1 when it has just mapped a view; 0 when the link
-// was open already, when the message could not be registered (silently), or when the atom,
-// the mapping or the view failed (reported, everything given back). A mapping of our name that
-// already exists is let go and made again, at most kLinkOpenRounds times; past that it counts
-// as a failure to create the mapping, so a name held by someone else cannot stall the program.
 int32_t OpenLink(void) {
     if (View != nullptr) return 0;
     TargetWindow = SimulatorWindow;
@@ -77,11 +72,7 @@ int32_t OpenLink(void) {
     return 1;
 }
 
-// While the link is open, writes one read request (kind 1, offset, count, destination, then
-// |count| zero bytes for the host to fill) at the next write position and moves past it. A
-// request that would leave no room for the terminator inside the view is dropped: the largest
-// block this program builds takes about a third of the view, so only a caller gone wrong meets
-// this, and writing past the mapping would be worse than a value that stays as it was.
+// A record: kind 1, offset, count, destination, then |count| zero bytes for the host to fill.
 void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
     if (View == nullptr) return;
     size_t used = (size_t)(NextWrite - View);
@@ -102,11 +93,9 @@ void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
     NextWrite += record;
 }
 
-// Terminates the block and sends it, up to kLinkSendAttempts times with a pause after each
-// attempt that does not bring the answer 1. Returns 1 once the host answered 1 and the block is
-// decoded; else 0, after reporting a failure of the last send, or, when no send has ever failed
-// this run, that the host never answered 1. Leaves the next write position at the view's start
-// either way; a closed link returns 0 and writes nothing.
+// The window thread is held for the whole exchange: with a host that hangs, ten time-outs and
+// ten pauses, about 22 s. That is the price of one thread and no queue: ticks that fall meanwhile
+// are lost, not stacked up, so the feed resumes at once with fresh values when the host answers.
 int32_t ProcessRequestBlock(void) {
     if (View == nullptr) return 0;
     StoreField(NextWrite, 0);
@@ -128,14 +117,19 @@ int32_t ProcessRequestBlock(void) {
             }
             SendFailureFlag = -1;
         }
+        // The pause follows the last attempt too: a host whose window has just gone gets that
+        // much longer before the next tick's exchange, and every failing exchange takes the
+        // same time whichever attempt it is.
         Sleep(kLinkRetryPause);
     }
+    // A host that answers, but never 1, is a host module that does not speak this protocol: the
+    // user is told to check the installation. Once any send has failed, a 0 is far more likely
+    // the simulator struggling or closing than a wrong installation, and the message, which
+    // would mislead, is never shown again this run.
     if (SendFailureFlag == 0) ReportError(0, "IPC message failure: not correct KAVORN installation?");
     return 0;
 }
 
-// Gives up the atom, then the view, then the mapping, and forgets the target window and the
-// message id. The send timeout, the next write position and the send-failure flag stay.
 void CloseLink(void) {
     TargetWindow = nullptr;
     MessageId = 0;

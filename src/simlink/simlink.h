@@ -25,21 +25,31 @@ enum {
 extern HWND SimulatorWindow;
 
 // Opens the link if it is not open: message id, atom, mapping and view, in that order. Returns 1
-// when it has just mapped a view; 0 when the link was open already, or when opening failed (the
-// failure is reported, everything taken is given back, and the next call tries again).
+// when it has just mapped a view; 0 when the link was open already, when the message could not be
+// registered (silently), or when the atom, the mapping or the view failed (reported, everything
+// taken given back, and the next call tries again). A mapping of our name that already exists is
+// let go and made again, at most kLinkOpenRounds times; past that it counts as a failure to
+// create the mapping, so a name held by someone else cannot stall the program.
 int32_t OpenLink(void);
 
 // While the link is open, appends one read request for |count| bytes at |offset|, to be copied
 // to the value buffer that |destination| names (see ValueBufferReference). Does nothing while
-// the link is closed.
+// the link is closed. A request that would leave no room for the terminator inside the view is
+// dropped: the largest block this program builds takes about a third of the view, so only a
+// caller gone wrong meets this, and writing past the mapping would be worse than a value that
+// stays as it was.
 void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination);
 
-// Terminates the block, sends it (up to ten attempts) and decodes the answer. Returns 1 when the
-// host answered 1 and the block was decoded, else 0. Leaves the next request at the view's start.
+// Terminates the block and sends it, up to kLinkSendAttempts times with a kLinkRetryPause pause
+// after each attempt that does not bring the answer 1. Returns 1 once the host answered 1 and the
+// block is decoded; else 0, after reporting a failure of the last send or, when no send has ever
+// failed this run, that the host never answered 1. Leaves the next write position at the view's
+// start either way; a closed link returns 0 and writes nothing.
 int32_t ProcessRequestBlock(void);
 
-// Gives up the atom, the view and the mapping, and forgets the target window and message id.
-// Safe to call when nothing is held.
+// Gives up the atom, then the view, then the mapping, and forgets the target window and the
+// message id. The send timeout, the next write position and the send-failure flag stay. Safe to
+// call when nothing is held.
 void CloseLink(void);
 
 // Walks a returned block of |size| bytes and copies each read request's data to the value

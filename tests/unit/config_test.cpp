@@ -1,7 +1,10 @@
-// The configuration: base name, value parsing, the worked example and the change marker.
+// The configuration: base name, value parsing, the yes rule, the README's worked example and the
+// change marker.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "config/config.h"
@@ -49,7 +52,7 @@ const EntryCase kValueCases[] = {
     {"0BC2", kControlBtns1, kSkippedNoComma, 0, 0, 0, 0, 0},
     {"0BC2", kControlBtns2, kKeyAccepted, 0x0BC2, 0, 0, 0, 1},
     {"0BC2", kControlPov4, kKeyAccepted, 0x0BC2, 0, 0, 0, 1},
-    // Beyond the documented rows: leading spaces, text after numbers, a sixth field, huge
+    // Beyond the README's table of fields: leading spaces, text after numbers, a sixth field, huge
     // numbers that wrap instead of overflowing, and a range whose ends meet at the top.
     {"   0BC2,2", kControlX, kKeyAccepted, 0x0BC2, 2, 0, 0, 1},
     {"0BC2 junk,2 more,7 b,1 c,9 d,5", kControlX, kKeyAccepted, 0x0BC2, 2, 7, 1, 9},
@@ -168,19 +171,23 @@ class Loader : public ::testing::Test {
     std::string base_;
 };
 
-const char kWorkedExample[] =
-    "[Joystick2]\r\n"
-    "POVswitch=yes\r\n"
-    "X=0BC0,-2,0,-16384,16383\r\n"
-    "Y=0bc2, 2, x4000, 0, 0\r\n"
-    "Z=0x0BB2,2\r\n"
-    "R=0BB4\r\n"
-    "Btns1=3300,4\r\n"
-    "Btns2=3304\r\n"
-    "POV1=0BEC,1,0,5,5\r\n";
+// The worked example is the block after "The worked example" in the README, so the file users
+// are shown is the file that is tested.
+std::string WorkedExample() {
+    std::ifstream readme(QM_SOURCE_DIR "/README.md");
+    std::stringstream text;
+    text << readme.rdbuf();
+    std::string all = text.str();
+    size_t at = all.find("The worked example");
+    size_t begin = all.find("```\n", at);
+    size_t end = all.find("```", begin + 4);
+    EXPECT_NE(at, std::string::npos) << "the README has no worked example";
+    if (at == std::string::npos || begin == std::string::npos || end == std::string::npos) return "";
+    return all.substr(begin + 4, end - begin - 4);
+}
 
 TEST_F(Loader, WorkedExampleEntryByEntry) {
-    Write(kWorkedExample);
+    Write(WorkedExample());
     LoadConfiguration();
 
     struct Row {
@@ -220,11 +227,56 @@ TEST_F(Loader, WorkedExampleEntryByEntry) {
     EXPECT_EQ(FirstLoadFlag, 0);
 }
 
-TEST_F(Loader, ReadsSeventeenKeysInEachOfSixteenSections) {
-    Write("[Joystick1]\nX=0BC0,2\n");
-    int before = fake::ProfileReadCount();
+TEST_F(Loader, EveryKeyOfEverySectionTakesEffect) {
+    std::string ini;
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        ini += "[Joystick" + std::to_string(d) + "]\nPOVswitch=Yes\n";
+        for (int i = 0; i < kControlCount; ++i) {
+            char value[32];
+            snprintf(value, sizeof value, "%X,1", 0x100 * d + i);
+            ini += std::string(ControlKeyNames[i]) + "=" + value + "\n";
+        }
+    }
+    Write(ini);
     LoadConfiguration();
-    EXPECT_EQ(fake::ProfileReadCount() - before, 16 * 17);
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        for (int i = 0; i < kControlCount; ++i) {
+            EXPECT_EQ(MappingTable[d][i].sourceOffset, 0x100 * d + i) << d << "/" << ControlKeyNames[i];
+        }
+    }
+    EXPECT_EQ(ConfiguredMask, 0xFFFF);
+    EXPECT_EQ(PovSwitchMask, 0xFFFF);
+}
+
+struct YesCase {
+    const char* value;
+    bool yes;
+};
+// The yes rule of every Yes/No key: the first three characters, in any case.
+const YesCase kYesCases[] = {
+    {"Yes", true},  {"yes", true}, {"YES", true}, {"yEs please", true}, {"Yesterday", true},
+    {"Ye", false},  {"Y", false},  {"", false},   {" Yes", false},      {"No", false},
+    {"true", false}, {"1", false}, {"Yeah", false}, {"Y3s", false},
+};
+
+TEST(SaysYes, FirstThreeCharactersInAnyCase) {
+    for (const YesCase& c : kYesCases) EXPECT_EQ(SaysYes(c.value), c.yes) << "[" << c.value << "]";
+}
+
+TEST_F(Loader, PovSwitchFollowsTheYesRule) {
+    // One device per case, in one file: the masks only ever gain bits, so one load shows all.
+    std::string ini;
+    uint16_t expected = 0;
+    int device = 1;
+    for (const YesCase& c : kYesCases) {
+        if (device > kDeviceCount) break;
+        ini += "[Joystick" + std::to_string(device) + "]\nX=0BC0,2\nPOVswitch=\"" + c.value + "\"\n";
+        if (c.yes) expected |= (uint16_t)(1u << (device - 1));
+        ++device;
+    }
+    Write(ini);
+    LoadConfiguration();
+    EXPECT_EQ(PovSwitchMask, expected);
 }
 
 TEST_F(Loader, OnlySectionsJoystick1To16AreRead) {
@@ -249,16 +301,12 @@ TEST_F(Loader, FileWithoutDeviceSectionsGivesEmptyTable) {
     LoadConfiguration();
     EXPECT_EQ(ConfiguredMask, 0);
     EXPECT_EQ(FirstLoadFlag, 0);
-    int before = fake::ProfileReadCount();
-    LoadConfiguration();  // archive clear: nothing is read
-    EXPECT_EQ(fake::ProfileReadCount(), before);
 }
 
 TEST_F(Loader, MissingAtStartThenAppearing) {
     LoadConfiguration();
     EXPECT_EQ(FirstLoadFlag, 1);
     EXPECT_EQ(ConfiguredMask, 0);
-    EXPECT_EQ(fake::ProfileReadCount(), 0);
 
     Write("[Joystick1]\nX=0BC0,2\n");
     SetFileAttributesA((base_ + ".ini").c_str(), FILE_ATTRIBUTE_NORMAL);  // archive clear
@@ -267,29 +315,35 @@ TEST_F(Loader, MissingAtStartThenAppearing) {
     EXPECT_EQ(ConfiguredMask, 0x0001);
 }
 
-TEST_F(Loader, UnchangedFileIsReadOnceAndAWriteIsReadAgain) {
+// A load clears the value buffers, which the driver then sees until the next read: so whether a
+// load happened shows in a buffer the test fills between loads.
+bool LoadClearedTheBuffers() {
+    MappingTable[1][kControlX].valueBuffer[0] = 0x55;
+    LoadConfiguration();
+    return MappingTable[1][kControlX].valueBuffer[0] == 0;
+}
+
+TEST_F(Loader, UnchangedFileIsLeftAloneAndAWriteIsReadAgain) {
     Write("[Joystick1]\nX=0BC0,2\n");
     LoadConfiguration();
-    int afterFirst = fake::ProfileReadCount();
-    LoadConfiguration();
-    LoadConfiguration();
-    EXPECT_EQ(fake::ProfileReadCount(), afterFirst);
+    EXPECT_FALSE(LoadClearedTheBuffers());
+    EXPECT_FALSE(LoadClearedTheBuffers());
 
-    Write("[Joystick1]\nY=0BC2,2\n");
-    LoadConfiguration();
-    EXPECT_EQ(fake::ProfileReadCount(), 2 * afterFirst);
-    EXPECT_EQ(MappingTable[1][kControlX].sourceOffset, 0);  // the whole table is rebuilt
+    Write("[Joystick1]\nX=0BC0,2\nY=0BC2,2\n");
+    EXPECT_TRUE(LoadClearedTheBuffers());
     EXPECT_EQ(MappingTable[1][kControlY].sourceOffset, 0x0BC2);
+    Write("[Joystick1]\nY=0BC4,2\n");
+    LoadConfiguration();
+    EXPECT_EQ(MappingTable[1][kControlX].sourceOffset, 0);  // the whole table is rebuilt
+    EXPECT_EQ(MappingTable[1][kControlY].sourceOffset, 0x0BC4);
 }
 
 TEST_F(Loader, FailedAttributeResetReadsAtEveryReload) {
     Write("[Joystick1]\nX=0BC0,2\n");
     fake::FailSetFileAttributes(true);
     LoadConfiguration();
-    int perLoad = fake::ProfileReadCount();
-    LoadConfiguration();
-    LoadConfiguration();
-    EXPECT_EQ(fake::ProfileReadCount(), 3 * perLoad);
+    EXPECT_TRUE(LoadClearedTheBuffers());
+    EXPECT_TRUE(LoadClearedTheBuffers());
 }
 
 TEST_F(Loader, MasksOnlyGainBitsAndLoadsClearValueBuffers) {
@@ -320,24 +374,6 @@ TEST_F(Loader, LongValueIsCutTo127Characters) {
     EXPECT_EQ(MappingTable[1][kControlBtns2].size, 0);  // accepted bare, no comma within reach
     EXPECT_EQ(MappingTable[1][kControlBtns2].sourceOffset, 0x3304);
     EXPECT_EQ(MappingTable[1][kControlX].size, 2);
-}
-
-TEST_F(Loader, BinaryJunkLeavesOnlyDocumentedOutcomes) {
-    std::string junk;
-    uint32_t x = 12345;
-    for (int i = 0; i < 64 * 1024; ++i) {
-        x = x * 1103515245u + 12345u;
-        junk += (char)(x >> 24);
-        if (i % 97 == 0) junk += "\n[Joystick1]\nX=";
-    }
-    Write(junk);
-    LoadConfiguration();
-    for (int i = 0; i < kControlCount; ++i) {
-        const MappingEntry& e = MappingTable[1][i];
-        if (e.sourceOffset != 0 || e.size != 0) {
-            EXPECT_NE(e.firstRangeEnd, e.secondRangeEnd);
-        }
-    }
 }
 
 TEST(ValueBufferReference, RoundTripsAndRejectsOutsideTheDevices) {

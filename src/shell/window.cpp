@@ -27,6 +27,10 @@ static int DispatchTick(HWND window, UINT_PTR id) {
     if (BusyFlag) return 0;  // a box is up or a reload runs: this tick is lost
 
     if (id == kPollTimerId) {
+        // The simulator's window is looked for once, at the first tick, and kept: the program
+        // runs beside one simulator session. When that simulator ends, sends to its window fail
+        // and are reported; a simulator started again is a new window of a new host process,
+        // and the user starts the program again with it.
         if (SimulatorWindow == nullptr) {
             SimulatorWindow = FindWindowExA(nullptr, nullptr, "FS98MAIN", nullptr);
             if (SimulatorWindow == nullptr) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "fake_clock.h"
@@ -56,7 +57,10 @@ TEST_F(Shell, RegistersTheClassAndShowsItsWindowMinimizedAndInactive) {
     EXPECT_STREQ(c.lpszMenuName, "Quillmere");
     EXPECT_STREQ(c.lpszClassName, "Quillmere");
     EXPECT_EQ(fake::CountCalls("LoadIconA(Quillmere)"), 1);
-    EXPECT_EQ(fake::CountCalls("LoadCursorA((nil),32512)"), 1);
+    // The system's arrow cursor (no module, IDC_ARROW); the journal spells pointers its own way.
+    std::vector<std::string> cursors = fake::CallsStartingWith("LoadCursorA(");
+    ASSERT_EQ(cursors.size(), 1u);
+    EXPECT_TRUE(cursors[0].ends_with(",32512)")) << cursors[0];
 
     const fake::CreatedWindow& w = fake::LastCreatedWindow();
     EXPECT_EQ(w.exStyle, 0u);
@@ -131,7 +135,9 @@ TEST_F(Shell, NoSimulatorShowsOneBoxAndEndsWithCodeZero) {
         << boxes[0];
     EXPECT_EQ(g_findsDuringBox, 0);  // the ticks during the box did nothing
     EXPECT_EQ(g_loadsDuringBox, 0);
-    EXPECT_EQ(fake::CountCalls("FindWindowExA((nil),(nil),FS98MAIN,(null))"), 1);
+    std::vector<std::string> finds = fake::CallsStartingWith("FindWindowExA(");
+    ASSERT_EQ(finds.size(), 1u);
+    EXPECT_NE(finds[0].find(",FS98MAIN,"), std::string::npos) << finds[0];
     EXPECT_EQ(fake::DriverCallCount("vJoyEnabled") + fake::DriverCallCount("AcquireVJD") +
                   fake::DriverCallCount("RelinquishVJD") + fake::DriverCallCount("UpdateVJD"),
               0);
@@ -154,6 +160,26 @@ TEST_F(Shell, CloseRelinquishesEachDeviceTwiceAndClosesTheLogOnce) {
     EXPECT_EQ(fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(), 0);
     EXPECT_FALSE(fake::ConsoleIsOpen());
     EXPECT_FALSE(fake::WindowExists(OwnWindow));
+}
+
+// Serves blocks as the stand-in host would, noting how many acquisition passes (one vJoyEnabled
+// per configured device each) had run when the first exchange came.
+int g_passCallsAtFirstExchange = -1;
+LRESULT NotingHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
+    if (g_passCallsAtFirstExchange < 0) g_passCallsAtFirstExchange = fake::DriverCallCount("vJoyEnabled");
+    return fake::AnswerBlocks(view, timeout, answer);
+}
+
+TEST_F(Shell, ThePassThatOpensTheLinkReadsThroughIt) {
+    // Each tick opens the link before its acquisition pass, so the pass of the tick whose opening
+    // succeeds already reads the simulator: after three failed openings, the fourth pass.
+    fake::FailIpcCall(fake::kCreateMappingCall, ERROR_ACCESS_DENIED, 3);
+    fake::SetHost(NotingHost);
+    fake::PostAt(start_ + 1000, WM_CLOSE);
+    EXPECT_EQ(Run(), 0);
+    int failures = Occurrences(Log(), "Error 5 reported: Can't create file mapping");
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(g_passCallsAtFirstExchange, 2 * (failures + 1)) << "two configured devices per pass";
 }
 
 // The hook sees the busy flag at the moment the configuration load begins.

@@ -9,10 +9,6 @@
 
 namespace fake {
 
-// Makes the next RegisterClassA / CreateWindowExA fail.
-void FailRegisterClass();
-void FailCreateWindow();
-
 // The window FindWindowExA gives for class "FS98MAIN"; null (the default) when the simulator
 // does not run.
 void SetSimulatorWindowPresent(bool present);
@@ -46,5 +42,9 @@ struct CreatedWindow {
 };
 const CreatedWindow& LastCreatedWindow();
 bool WindowExists(HWND window);
+
+// Windows created and not destroyed yet, and timers running.
+int LiveWindows();
+int LiveTimers();
 
 }  // namespace fake

@@ -284,7 +284,7 @@ TEST_F(Loader, UnchangedFileIsReadOnceAndAWriteIsReadAgain) {
 
 TEST_F(Loader, FailedAttributeResetReadsAtEveryReload) {
     Write("[Joystick1]\nX=0BC0,2\n");
-    fake::FailSetFileAttributes(true);
+    fake::FailCall("SetFileAttributesA", ERROR_ACCESS_DENIED, 1, -1);
     LoadConfiguration();
     int perLoad = fake::ProfileReadCount();
     LoadConfiguration();

@@ -148,14 +148,14 @@ TEST(CloseLogFile, WithoutAnyLogDoesNothingButReturn) {
 
 TEST(ReopenConsole, FailedConsoleStillLogsToFileAndRetriesAtNextWrite) {
     StartRun(nullptr);
-    fake::FailAllocConsole(true);
+    fake::FailCall("AllocConsole", ERROR_ACCESS_DENIED, 1, -1);
     LogLine("a");
     LogLine("b");
     EXPECT_EQ(fake::ReadTextFile(LogPath()), kOpened + "        0: a\r\n        0: b\r\n");
     // One try per write: the banner and the two lines.
     EXPECT_EQ(fake::CountCalls("AllocConsole() -> 0"), 3);
     EXPECT_EQ(fake::CountCalls("SetConsoleTitleA"), 3) << "the set-up steps run even so";
-    fake::FailAllocConsole(false);
+    fake::StopFailing("AllocConsole");
     LogLine("c");
     EXPECT_EQ(fake::ConsoleText(), kStarted + "        0: c\r\n");
 }

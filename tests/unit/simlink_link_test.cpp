@@ -112,7 +112,7 @@ TEST(OpenLink, OnAnOpenLinkReturnsZeroAndKeepsTargetAndTimeout) {
 
 TEST(OpenLink, FailingMessageRegistrationIsSilentAndRetried) {
     SimulatorWindow = kSimulator;
-    fake::FailIpcCall(fake::kRegisterMessageCall, 0);
+    fake::FailCall("RegisterWindowMessageA", 0);
     EXPECT_EQ(OpenLink(), 0);
     EXPECT_EQ(fake::CountCalls("GlobalAddAtomA"), 0);
     EXPECT_EQ(CountAllBoxes(), 0);
@@ -122,20 +122,20 @@ TEST(OpenLink, FailingMessageRegistrationIsSilentAndRetried) {
 
 TEST(OpenLink, EachFailureIsReportedWithItsCodeAndGivesEverythingBack) {
     struct Case {
-        fake::IpcCall call;
+        const char* call;
         DWORD code;
         const char* report;
     } const cases[] = {
-        {fake::kAddAtomCall, 8, "Error 8 reported: Can't create atom for mapped filename"},
-        {fake::kCreateMappingCall, 5, "Error 5 reported: Can't create file mapping"},
-        {fake::kCreateMappingCall, 0, "Error: Can't create file mapping"},
-        {fake::kMapViewCall, 87, "Error 87 reported: Can't get a view of the mapped file"},
+        {"GlobalAddAtomA", 8, "Error 8 reported: Can't create atom for mapped filename"},
+        {"CreateFileMappingA", 5, "Error 5 reported: Can't create file mapping"},
+        {"CreateFileMappingA", 0, "Error: Can't create file mapping"},
+        {"MapViewOfFile", 87, "Error 87 reported: Can't get a view of the mapped file"},
     };
     SimulatorWindow = kSimulator;
     fake::SetHost(CaptureAndAnswer);
     for (const Case& c : cases) {
         fake::ClearCalls();
-        fake::FailIpcCall(c.call, c.code);
+        fake::FailCall(c.call, c.code);
         EXPECT_EQ(OpenLink(), 0) << c.report;
         EXPECT_EQ(CountBoxes(c.report), 1) << "expected one box with [" << c.report << "]";
         EXPECT_EQ(CountAllBoxes(), 1) << c.report;
@@ -320,7 +320,7 @@ TEST(ProcessRequestBlock, TenFailedSendsGiveOneReportTenPausesAndNeverTheInstall
         OpenTestLink();
         int sleepsBefore = fake::SleepCount();
         uint32_t before = fake::Now();
-        fake::FailIpcCall(fake::kSendMessageCall, c.code, kLinkSendAttempts);
+        fake::FailCall("SendMessageTimeoutA", c.code, 1, kLinkSendAttempts);
         EXPECT_EQ(ProcessRequestBlock(), 0) << c.report;
         EXPECT_EQ(fake::CountCalls("SendMessageTimeoutA"), kLinkSendAttempts) << c.report;
         EXPECT_EQ(fake::SleepCount() - sleepsBefore, kLinkSendAttempts) << c.report;
@@ -348,7 +348,7 @@ TEST(ProcessRequestBlock, TenFailedSendsGiveOneReportTenPausesAndNeverTheInstall
 TEST(ProcessRequestBlock, OnlyTheTenthFailureIsReported) {
     OpenTestLink();
     // Nine sends fail, the tenth is answered 0: no report at all, since a send failed.
-    fake::FailIpcCall(fake::kSendMessageCall, 5, kLinkSendAttempts - 1);
+    fake::FailCall("SendMessageTimeoutA", 5, 1, kLinkSendAttempts - 1);
     fake::SetHost(fake::AnswerZero);
     EXPECT_EQ(ProcessRequestBlock(), 0);
     EXPECT_EQ(fake::CountCalls("SendMessageTimeoutA"), kLinkSendAttempts);
@@ -357,7 +357,7 @@ TEST(ProcessRequestBlock, OnlyTheTenthFailureIsReported) {
 
 TEST(ProcessRequestBlock, AFailedSendThenAnAnswerOfOneSucceeds) {
     OpenTestLink();
-    fake::FailIpcCall(fake::kSendMessageCall, 5, 3);
+    fake::FailCall("SendMessageTimeoutA", 5, 1, 3);
     fake::OffsetSpace()[0x0300] = 0x7F;
     AppendReadRequest(0x0300, 1, ValueBufferReference(3, kControlZ));
     EXPECT_EQ(ProcessRequestBlock(), 1);
@@ -425,7 +425,7 @@ TEST(ProcessRequestBlock, LeavesTheWritePositionAtTheViewsStart) {
     OpenTestLink();
     for (const Case& c : cases) {
         fake::SetHost(c.host);
-        if (c.failedSends) fake::FailIpcCall(fake::kSendMessageCall, 5, c.failedSends);
+        if (c.failedSends) fake::FailCall("SendMessageTimeoutA", 5, 1, c.failedSends);
         AppendReadRequest(0x0111, 2, ValueBufferReference(1, 1));
         AppendReadRequest(0x0222, 2, ValueBufferReference(1, 2));
         EXPECT_EQ(ProcessRequestBlock(), c.result) << c.name;

@@ -115,6 +115,12 @@ int SweepableCalls() {
     return g_sweepable;
 }
 
+void ClearFailures() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (Entry& entry : g_table) entry.failLeft = 0;
+    g_sweepFailAt = 0;
+}
+
 int CallCount(const char* name) {
     std::lock_guard<std::mutex> hold(g_lock);
     return Find(name)->calls;

@@ -30,6 +30,9 @@ std::string SweptCall();
 // Calls that are not releases made since the start, the count FailNthCall's |nth| runs against.
 int SweepableCalls();
 
+// Drops every failure scripted so far, by name or by FailNthCall.
+void ClearFailures();
+
 // How many calls of |name| have been made so far, failed ones included.
 int CallCount(const char* name);
 

@@ -30,6 +30,7 @@ struct Window {
 };
 
 bool g_simulatorPresent;
+void (*g_dispatchHook)(const MSG&);
 uint32_t g_runLimit = 0;
 bool g_runLimitSet;
 bool g_quitPosted;
@@ -105,6 +106,7 @@ bool TakeDue(MSG* out) {
 
 namespace fake {
 
+void SetDispatchHook(void (*hook)(const MSG& message)) { g_dispatchHook = hook; }
 void SetSimulatorWindowPresent(bool present) { g_simulatorPresent = present; }
 HWND SimulatorWindowHandle() { return kSimulatorWindow; }
 
@@ -251,7 +253,10 @@ BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }
 
-LRESULT DispatchMessageA(const MSG* message) { return Deliver(*message); }
+LRESULT DispatchMessageA(const MSG* message) {
+    if (g_dispatchHook != nullptr) g_dispatchHook(*message);
+    return Deliver(*message);
+}
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (fake::CallFails("PostMessageA")) return FALSE;

@@ -27,6 +27,10 @@ void SetRunLimit(uint32_t atTick);
 // that time, then returns. Meant to be called from a message-box hook.
 void PumpFor(uint32_t milliseconds);
 
+// Called by DispatchMessageA with each message before its window procedure gets it, so a test
+// can act at the moment a given message arrives. Null (the default) for none.
+void SetDispatchHook(void (*hook)(const MSG& message));
+
 // The class registered last, and the window created last, as the program asked for them.
 const WNDCLASSA& RegisteredClass();
 struct CreatedWindow {

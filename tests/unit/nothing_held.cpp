@@ -12,6 +12,7 @@
 #include "fake_ipc.h"
 #include "fake_lock.h"
 #include "fake_window.h"
+#include "nothing_held.h"
 
 // The release path, as far as this test program links it: weak, so that a program built on
 // fewer subsystems (unit_config has neither the link nor the log) still links, and a function
@@ -21,7 +22,7 @@ void CloseLink(void) __attribute__((weak));
 void RelinquishDevices(void) __attribute__((weak));
 void CloseLogFile(void) __attribute__((weak));
 
-namespace {
+namespace heldcheck {
 
 void RunReleasePath() {
     // A normal close shuts down twice: in the close itself, and after the message loop, where
@@ -33,35 +34,41 @@ void RunReleasePath() {
     }
 }
 
-std::string HeldDevices() {
-    std::string held;
+std::string HeldResources() {
+    std::string devices;
     for (int d = 1; d <= fake::kFakeDeviceCount; ++d) {
         // Status 0 is "held by this program": AcquireVJD set it, RelinquishVJD clears it.
-        if (fake::DeviceStatus(d) == 0) held += (held.empty() ? "" : ",") + std::to_string(d);
+        if (fake::DeviceStatus(d) == 0) devices += (devices.empty() ? "" : ",") + std::to_string(d);
     }
+    struct Count {
+        const char* what;
+        int held;
+    } const counts[] = {
+        {"open files", fake::OpenFiles()},
+        {"open consoles", fake::ConsoleIsOpen() ? 1 : 0},
+        {"global atoms", fake::LiveAtoms()},
+        {"mapping handles", fake::LiveMappingHandles()},
+        {"mapped views", fake::LiveViews()},
+        {"windows", fake::LiveWindows()},
+        {"timers", fake::LiveTimers()},
+        {"SRW locks", fake::LockHeld() ? 1 : 0},
+    };
+    std::string held;
+    for (const Count& c : counts) {
+        if (c.held != 0) held += (held.empty() ? "" : "; ") + std::string(c.what) + ": " + std::to_string(c.held);
+    }
+    if (!devices.empty()) held += (held.empty() ? "" : "; ") + std::string("devices acquired: ") + devices;
     return held;
 }
 
+}  // namespace heldcheck
+
+namespace {
+
 class NothingHeld : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override {
-        RunReleasePath();
-        struct Count {
-            const char* what;
-            int held;
-        } const counts[] = {
-            {"open files", fake::OpenFiles()},
-            {"open consoles", fake::ConsoleIsOpen() ? 1 : 0},
-            {"global atoms", fake::LiveAtoms()},
-            {"mapping handles", fake::LiveMappingHandles()},
-            {"mapped views", fake::LiveViews()},
-            {"windows", fake::LiveWindows()},
-            {"timers", fake::LiveTimers()},
-            {"SRW locks", fake::LockHeld() ? 1 : 0},
-        };
-        for (const Count& c : counts) {
-            EXPECT_EQ(c.held, 0) << c.what << " still held after the test and the release path";
-        }
-        EXPECT_EQ(HeldDevices(), "") << "devices still acquired after the test and the release path";
+        heldcheck::RunReleasePath();
+        EXPECT_EQ(heldcheck::HeldResources(), "") << "still held after the test and the release path";
     }
 };
 

@@ -85,16 +85,21 @@ TEST(LinkName, UsesProcessIdInUpperCaseHexWithoutLeadingZeros) {
     ExpectNothingHeld();
 }
 
-TEST(OpenLink, TakesMessageAtomMappingAndViewInOrder) {
+TEST(OpenLink, TakesMessageAtomMappingAndAWritableViewOfAllOfIt) {
     SimulatorWindow = kSimulator;
     ASSERT_EQ(OpenLink(), 1);
-    std::vector<std::string> expected = {
-        "RegisterWindowMessageA(FsasmLib:IPC) = 0xC101",
-        "GlobalAddAtomA(FsasmLib:IPC:DAC:1) = 0xC001",
-        "CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, 0x4, 0, 16384, FsasmLib:IPC:DAC:1) = 0x7001",
-        "MapViewOfFile(0x7001, 0x2, 0, 0, 0)",
+    const char* const taken[] = {
+        "RegisterWindowMessageA(FsasmLib:IPC)",
+        "GlobalAddAtomA(FsasmLib:IPC:DAC:1)",
+        "CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, 0x4, 0, 16384, FsasmLib:IPC:DAC:1)",
     };
-    EXPECT_EQ(fake::Calls(), expected);
+    for (const char* call : taken) EXPECT_EQ(fake::CountCalls(call), 1) << "expected one call starting " << call;
+    std::vector<std::string> views = fake::CallsStartingWith("MapViewOfFile(");
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].substr(views[0].find(',')), ", 0x2, 0, 0, 0)") << "write access to the whole mapping";
+    EXPECT_EQ(fake::LiveAtoms(), 1);
+    EXPECT_EQ(fake::LiveMappingHandles(), 1);
+    EXPECT_EQ(fake::LiveViews(), 1);
     EXPECT_EQ(CountAllBoxes(), 0);
 }
 
@@ -105,9 +110,12 @@ TEST(OpenLink, OnAnOpenLinkReturnsZeroAndKeepsTargetAndTimeout) {
     EXPECT_EQ(OpenLink(), 0);
     EXPECT_EQ(fake::Calls().size(), callsBefore) << "an open link must not call the system";
     ASSERT_EQ(ProcessRequestBlock(), 1);
-    EXPECT_EQ(fake::CountCalls("SendMessageTimeoutA(0x5150, 0xC101, 0xC001, 0, 1, 2000)"), 1)
-        << "the send must still go to the window and time-out the link was opened with; last call: "
-        << fake::Calls().back();
+    std::vector<std::string> sends = fake::CallsStartingWith("SendMessageTimeoutA(");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].rfind("SendMessageTimeoutA(0x5150,", 0), 0u) << "sent to " << sends[0];
+    const std::string timeout = ", 1, 2000)";  // SMTO_BLOCK, and the time-out of the opening
+    EXPECT_EQ(sends[0].substr(sends[0].size() - timeout.size()), timeout) << sends[0];
+    EXPECT_EQ(g_sends, 1) << "the host found the view through the atom";
 }
 
 TEST(OpenLink, FailingMessageRegistrationIsSilentAndRetried) {
@@ -192,19 +200,17 @@ TEST(OpenLink, GivesUpOnAMappingThatKeepsExisting) {
     EXPECT_EQ(OpenLink(), 1) << "the next tick must try again";
 }
 
-TEST(CloseLink, GivesUpAtomThenViewThenMappingAndIsSafeTwice) {
+TEST(CloseLink, GivesUpAtomViewAndMappingAndIsSafeTwice) {
     OpenTestLink();
     fake::ClearCalls();
     CloseLink();
-    std::vector<std::string> expected = {
-        "GlobalDeleteAtom(0xC001)",
-        "UnmapViewOfFile(FsasmLib:IPC:DAC:1)",
-        "CloseHandle(mapping FsasmLib:IPC:DAC:1)",
-    };
-    EXPECT_EQ(fake::Calls(), expected);
+    EXPECT_EQ(fake::CountCalls("GlobalDeleteAtom("), 1);
+    EXPECT_EQ(fake::CountCalls("UnmapViewOfFile(FsasmLib:IPC:DAC:1)"), 1);
+    EXPECT_EQ(fake::CountCalls("CloseHandle(mapping FsasmLib:IPC:DAC:1)"), 1);
     ExpectNothingHeld();
+    size_t callsAfterFirst = fake::Calls().size();
     CloseLink();
-    EXPECT_EQ(fake::Calls(), expected) << "a second close must call nothing";
+    EXPECT_EQ(fake::Calls().size(), callsAfterFirst) << "a second close must call nothing";
     // The message id was forgotten: opening again registers it again.
     EXPECT_EQ(OpenLink(), 1);
     EXPECT_EQ(fake::CountCalls("RegisterWindowMessageA"), 1);

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "fake_faults.h"
 #include "fake_journal.h"
 #include "platform/win32.h"
 
 namespace {
 
 std::string g_modulePath = "C:\\Quillmere\\Quillmere.exe";
-bool g_failSetAttributes = false;
 int g_profileReads = 0;
 void (*g_attributesHook)(void);
 
@@ -144,8 +144,6 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-void FailSetFileAttributes(bool fail) { g_failSetAttributes = fail; }
-
 int ProfileReadCount() { return g_profileReads; }
 
 void SetFileAttributesHook(void (*hook)(void)) { g_attributesHook = hook; }
@@ -153,12 +151,14 @@ void SetFileAttributesHook(void (*hook)(void)) { g_attributesHook = hook; }
 }  // namespace fake
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size) {
+    if (fake::CallFails("GetModuleFileNameA")) return 0;
     return CopyOut(g_modulePath, fileName, size);
 }
 
 DWORD GetFileAttributesA(LPCSTR fileName) {
     fake::Record("GetFileAttributesA(%s)", fileName);
     if (g_attributesHook != nullptr) g_attributesHook();
+    if (fake::CallFails("GetFileAttributesA")) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
     if (stat(fileName, &st) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -172,11 +172,8 @@ DWORD GetFileAttributesA(LPCSTR fileName) {
 
 BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
     fake::Record("SetFileAttributesA(%s,0x%X)", fileName, (unsigned)attributes);
+    if (fake::CallFails("SetFileAttributesA")) return FALSE;
     struct stat st;
-    if (g_failSetAttributes) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     if (stat(fileName, &st) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
@@ -193,12 +190,15 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
                                DWORD size, LPCSTR fileName) {
     ++g_profileReads;
     std::string value;
-    if (!FindValue(fileName, section, key, &value)) value = defaultValue ? defaultValue : "";
+    // A file that cannot be read gives the default, as a missing key does.
+    bool read = !fake::CallFails("GetPrivateProfileStringA");
+    if (!read || !FindValue(fileName, section, key, &value)) value = defaultValue ? defaultValue : "";
     return CopyOut(value, returned, size);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
     fake::Record("WritePrivateProfileStringA(%s,%s,%s)", section, key, value ? value : "(null)");
+    if (fake::CallFails("WritePrivateProfileStringA")) return FALSE;
     bool found;
     std::vector<std::string> lines = ReadLines(fileName, &found);
     int sectionLine = -1;

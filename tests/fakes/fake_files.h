@@ -14,9 +14,6 @@ void WriteTextFile(const std::string& path, const std::string& bytes);
 std::string ReadTextFile(const std::string& path);
 bool FileExists(const std::string& path);
 
-// Makes every SetFileAttributesA fail from now on (or succeed again), with ERROR_ACCESS_DENIED.
-void FailSetFileAttributes(bool fail);
-
 // Called at the start of every GetFileAttributesA, so a test can look at the system's state at
 // the moment a configuration load begins. Null for none.
 void SetFileAttributesHook(void (*hook)(void));

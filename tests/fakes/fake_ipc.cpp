@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fake_clock.h"
+#include "fake_faults.h"
 #include "fake_journal.h"
 #include "simhost.h"
 
@@ -35,28 +36,13 @@ struct MappingHandle {
     int mapping;
 };
 
-struct Failure {
-    DWORD code;
-    int remaining;  // < 0: for ever
-};
-
 FakeAtom g_atoms[kMaxAtoms];
 FakeMapping g_mappings[kMaxMappings];
 MappingHandle g_handles[kMaxMappingHandles];
 uintptr_t g_nextHandle = 0x7001;
-Failure g_failures[fake::kIpcCallCount];
 DWORD g_processId = 0xDAC;
 int g_existsRounds;
 fake::HostProc g_host;
-
-// True, with the last error set, when a scripted failure of |call| is due.
-bool TakeFailure(fake::IpcCall call) {
-    Failure& failure = g_failures[call];
-    if (failure.remaining == 0) return false;
-    if (failure.remaining > 0) --failure.remaining;
-    SetLastError(failure.code);
-    return true;
-}
 
 int FindMappingByName(const char* name) {
     for (int i = 0; i < kMaxMappings; ++i) {
@@ -92,7 +78,6 @@ bool CloseMappingHandle(HANDLE handle) {
 
 namespace fake {
 
-void FailIpcCall(IpcCall call, DWORD code, int times) { g_failures[call] = Failure{code, times}; }
 void SetProcessId(DWORD id) { g_processId = id; }
 void SetMappingExistsRounds(int rounds) { g_existsRounds = rounds; }
 void SetHost(HostProc host) { g_host = host; }
@@ -141,7 +126,7 @@ LRESULT NeverAnswer(uint8_t*, UINT timeout, DWORD_PTR*) {
 }  // namespace fake
 
 UINT RegisterWindowMessageA(LPCSTR name) {
-    if (TakeFailure(fake::kRegisterMessageCall)) {
+    if (fake::CallFails("RegisterWindowMessageA")) {
         fake::Record("RegisterWindowMessageA(%s) = 0", name);
         return 0;
     }
@@ -152,7 +137,7 @@ UINT RegisterWindowMessageA(LPCSTR name) {
 DWORD GetCurrentProcessId(void) { return g_processId; }
 
 ATOM GlobalAddAtomA(LPCSTR name) {
-    if (TakeFailure(fake::kAddAtomCall)) {
+    if (fake::CallFails("GlobalAddAtomA")) {
         fake::Record("GlobalAddAtomA(%s) = 0", name);
         return 0;
     }
@@ -180,6 +165,7 @@ ATOM GlobalAddAtomA(LPCSTR name) {
 
 ATOM GlobalDeleteAtom(ATOM atom) {
     fake::Record("GlobalDeleteAtom(0x%X)", (unsigned)atom);
+    if (fake::CallFails("GlobalDeleteAtom")) return atom;
     int index = (int)atom - kFirstAtom;
     if (index < 0 || index >= kMaxAtoms || g_atoms[index].references == 0) return atom;
     --g_atoms[index].references;
@@ -193,7 +179,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD pro
              file == INVALID_HANDLE_VALUE ? "INVALID_HANDLE_VALUE" : "file",
              security == nullptr ? "NULL" : "security", (unsigned)protect, (unsigned)sizeHigh,
              (unsigned)sizeLow, name != nullptr ? name : "NULL");
-    if (TakeFailure(fake::kCreateMappingCall)) {
+    if (fake::CallFails("CreateFileMappingA")) {
         fake::Record("%s = NULL", call);
         return nullptr;
     }
@@ -230,7 +216,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD pro
 LPVOID MapViewOfFile(HANDLE handle, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {
     fake::Record("MapViewOfFile(%p, 0x%X, %u, %u, %zu)", handle, (unsigned)access,
                  (unsigned)offsetHigh, (unsigned)offsetLow, (size_t)bytes);
-    if (TakeFailure(fake::kMapViewCall)) return nullptr;
+    if (fake::CallFails("MapViewOfFile")) return nullptr;
     for (const MappingHandle& entry : g_handles) {
         if (entry.handle == handle && handle != nullptr) {
             ++g_mappings[entry.mapping].views;
@@ -242,6 +228,10 @@ LPVOID MapViewOfFile(HANDLE handle, DWORD access, DWORD offsetHigh, DWORD offset
 }
 
 BOOL UnmapViewOfFile(LPCVOID address) {
+    if (fake::CallFails("UnmapViewOfFile")) {
+        fake::Record("UnmapViewOfFile(%p) failed", address);
+        return FALSE;
+    }
     for (int i = 0; i < kMaxMappings; ++i) {
         FakeMapping& mapping = g_mappings[i];
         if (mapping.memory != nullptr && mapping.memory == address && mapping.views > 0) {
@@ -264,7 +254,7 @@ LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                             UINT timeout, PDWORD_PTR result) {
     if (g_sendJournal) fake::Record("SendMessageTimeoutA(%p, 0x%X, 0x%zX, %zd, %u, %u)", (void*)window, message,
                  (size_t)wParam, (ptrdiff_t)lParam, flags, timeout);
-    if (TakeFailure(fake::kSendMessageCall)) return 0;
+    if (fake::CallFails("SendMessageTimeoutA")) return 0;
     if (g_host == nullptr) {
         SetLastError(kInvalidWindowHandle);
         return 0;

@@ -1,7 +1,7 @@
 // A fake of what the simulator link asks of the system: the registered message, the process id,
 // global atoms, named mappings with real 16384-byte views, and SendMessageTimeoutA handing each
 // request to an in-process host that a test chooses. Every call is recorded in the journal, and
-// each can be made to fail with a given last-error code.
+// each can be made to fail through the fault table (fake_faults.h).
 #pragma once
 
 #include <cstdint>
@@ -9,19 +9,6 @@
 #include "platform/win32.h"
 
 namespace fake {
-
-enum IpcCall {
-    kRegisterMessageCall,  // RegisterWindowMessageA
-    kAddAtomCall,          // GlobalAddAtomA
-    kCreateMappingCall,    // CreateFileMappingA
-    kMapViewCall,          // MapViewOfFile
-    kSendMessageCall,      // SendMessageTimeoutA (before the host is asked)
-    kIpcCallCount,
-};
-
-// The next |times| calls of |call| fail, leaving |code| as the last error; |times| < 0 makes
-// every call from now on fail.
-void FailIpcCall(IpcCall call, DWORD code, int times = 1);
 
 // Whether SendMessageTimeoutA is written to the journal (default true). A benchmark turns it
 // off so that it times the link, not the journal.

@@ -74,6 +74,10 @@ void fake::AddCloseHook(CloseHook hook) {
 }
 
 BOOL CloseHandle(HANDLE object) {
+    if (fake::CallFails("CloseHandle")) {
+        fake::Record("CloseHandle(%p) failed", object);
+        return FALSE;
+    }
     for (int i = 0; i < g_closeHookCount; ++i) {
         if (g_closeHooks[i](object)) return TRUE;
     }

@@ -37,3 +37,6 @@ typedef bool (*CloseHook)(HANDLE handle);
 void AddCloseHook(CloseHook hook);
 
 }  // namespace fake
+
+// Every fake consults the fault table; tests reach it through this header as well.
+#include "fake_faults.h"

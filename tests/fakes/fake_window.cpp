@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_clock.h"
+#include "fake_faults.h"
 #include "fake_journal.h"
 
 namespace {
@@ -28,9 +29,8 @@ struct Window {
     bool alive;
 };
 
-bool g_failRegister;
-bool g_failCreate;
 bool g_simulatorPresent;
+void (*g_dispatchHook)(const MSG&);
 uint32_t g_runLimit = 0;
 bool g_runLimitSet;
 bool g_quitPosted;
@@ -106,8 +106,7 @@ bool TakeDue(MSG* out) {
 
 namespace fake {
 
-void FailRegisterClass() { g_failRegister = true; }
-void FailCreateWindow() { g_failCreate = true; }
+void SetDispatchHook(void (*hook)(const MSG& message)) { g_dispatchHook = hook; }
 void SetSimulatorWindowPresent(bool present) { g_simulatorPresent = present; }
 HWND SimulatorWindowHandle() { return kSimulatorWindow; }
 
@@ -140,14 +139,19 @@ const WNDCLASSA& RegisteredClass() { return g_class; }
 const CreatedWindow& LastCreatedWindow() { return g_created; }
 bool WindowExists(HWND window) { return FindWindowRecord(window) != nullptr; }
 
+int LiveWindows() {
+    int live = 0;
+    for (const Window& w : g_windows) live += w.alive;
+    return live;
+}
+
+int LiveTimers() { return (int)g_timers.size(); }
+
 }  // namespace fake
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     fake::Record("RegisterClassA(%s)", windowClass->lpszClassName);
-    if (g_failRegister) {
-        g_failRegister = false;
-        return 0;
-    }
+    if (fake::CallFails("RegisterClassA")) return 0;
     g_class = *windowClass;
     g_className = windowClass->lpszClassName ? windowClass->lpszClassName : "";
     g_menuName = windowClass->lpszMenuName ? windowClass->lpszMenuName : "";
@@ -158,17 +162,19 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
 
 HICON LoadIconA(HINSTANCE, LPCSTR name) {
     fake::Record("LoadIconA(%s)", ((uintptr_t)name >> 16) ? name : "#");
+    if (fake::CallFails("LoadIconA")) return nullptr;
     return (HICON)(uintptr_t)0x1C0;
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     fake::Record("LoadCursorA(%p,%u)", (void*)instance, (unsigned)(uintptr_t)name);
+    if (fake::CallFails("LoadCursorA")) return nullptr;
     return (HCURSOR)(uintptr_t)0xC0;
 }
 
 BOOL MessageBeep(UINT type) {
     fake::Record("MessageBeep(0x%X)", type);
-    return TRUE;
+    return fake::CallFails("MessageBeep") ? FALSE : TRUE;
 }
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
@@ -178,10 +184,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     g_createdTitle = windowName ? windowName : "";
     g_created = fake::CreatedWindow{exStyle, g_createdClass.c_str(), g_createdTitle.c_str(), style, x, y,
                                     width, height, parent, menu, instance, param};
-    if (g_failCreate || g_createdClass != g_className) {
-        g_failCreate = false;
-        return nullptr;
-    }
+    if (fake::CallFails("CreateWindowExA")) return nullptr;
+    if (g_createdClass != g_className) return nullptr;
     HWND handle = (HWND)(uintptr_t)(0x1000 + g_windows.size());
     g_windows.push_back(Window{handle, g_class.lpfnWndProc, true});
     g_class.lpfnWndProc(handle, WM_CREATE, 0, 0);
@@ -195,6 +199,7 @@ BOOL ShowWindow(HWND window, int command) {
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC) {
     fake::Record("SetTimer(%u,%u)", (unsigned)id, elapse);
+    if (fake::CallFails("SetTimer")) return 0;
     for (Timer& t : g_timers) {
         if (t.window == window && t.id == id) {
             t.period = elapse;
@@ -207,6 +212,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC) {
 }
 
 BOOL KillTimer(HWND window, UINT_PTR id) {
+    if (fake::CallFails("KillTimer")) return FALSE;
     for (size_t i = 0; i < g_timers.size(); ++i) {
         if (g_timers[i].window == window && g_timers[i].id == id) {
             g_timers.erase(g_timers.begin() + (long)i);
@@ -217,6 +223,10 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
 }
 
 BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
+    if (fake::CallFails("GetMessageA")) {
+        fake::Record("GetMessageA() = -1");
+        return -1;
+    }
     for (;;) {
         if (!g_posted.empty()) {
             *message = g_posted.front();
@@ -243,9 +253,13 @@ BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }
 
-LRESULT DispatchMessageA(const MSG* message) { return Deliver(*message); }
+LRESULT DispatchMessageA(const MSG* message) {
+    if (g_dispatchHook != nullptr) g_dispatchHook(*message);
+    return Deliver(*message);
+}
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (fake::CallFails("PostMessageA")) return FALSE;
     g_posted.push_back(MSG{window, message, wParam, lParam, fake::Now(), {0, 0}});
     return TRUE;
 }
@@ -258,6 +272,7 @@ void PostQuitMessage(int exitCode) {
 
 BOOL DestroyWindow(HWND window) {
     fake::Record("DestroyWindow(%p)", (void*)window);
+    if (fake::CallFails("DestroyWindow")) return FALSE;
     Window* w = FindWindowRecord(window);
     if (w == nullptr) return FALSE;
     // Destroying a window ends its timers and drops its pending scheduled messages.
@@ -279,6 +294,7 @@ LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
 HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
     fake::Record("FindWindowExA(%p,%p,%s,%s)", (void*)parent, (void*)childAfter, className ? className : "(null)",
                  windowName ? windowName : "(null)");
+    if (fake::CallFails("FindWindowExA")) return nullptr;
     if (g_simulatorPresent && className != nullptr && strcmp(className, "FS98MAIN") == 0) return kSimulatorWindow;
     return nullptr;
 }

@@ -9,10 +9,6 @@
 
 namespace fake {
 
-// Makes the next RegisterClassA / CreateWindowExA fail.
-void FailRegisterClass();
-void FailCreateWindow();
-
 // The window FindWindowExA gives for class "FS98MAIN"; null (the default) when the simulator
 // does not run.
 void SetSimulatorWindowPresent(bool present);
@@ -31,6 +27,10 @@ void SetRunLimit(uint32_t atTick);
 // that time, then returns. Meant to be called from a message-box hook.
 void PumpFor(uint32_t milliseconds);
 
+// Called by DispatchMessageA with each message before its window procedure gets it, so a test
+// can act at the moment a given message arrives. Null (the default) for none.
+void SetDispatchHook(void (*hook)(const MSG& message));
+
 // The class registered last, and the window created last, as the program asked for them.
 const WNDCLASSA& RegisteredClass();
 struct CreatedWindow {
@@ -46,5 +46,9 @@ struct CreatedWindow {
 };
 const CreatedWindow& LastCreatedWindow();
 bool WindowExists(HWND window);
+
+// Windows created and not destroyed yet, and timers running.
+int LiveWindows();
+int LiveTimers();
 
 }  // namespace fake

@@ -340,7 +340,7 @@ TEST_F(Loader, UnchangedFileIsLeftAloneAndAWriteIsReadAgain) {
 
 TEST_F(Loader, FailedAttributeResetReadsAtEveryReload) {
     Write("[Joystick1]\nX=0BC0,2\n");
-    fake::FailSetFileAttributes(true);
+    fake::FailCall("SetFileAttributesA", ERROR_ACCESS_DENIED, 1, -1);
     LoadConfiguration();
     EXPECT_TRUE(LoadClearedTheBuffers());
     EXPECT_TRUE(LoadClearedTheBuffers());

@@ -137,14 +137,14 @@ TEST(LogWrite, WritesNothingAnywhereWhileNoFileIsOpen) {
 
 TEST(LogLine, FileThatCannotBeCreatedDropsLinesAndRetries) {
     StartRun(nullptr);
-    fake::FailCreateFile(true);
+    fake::FailCall("CreateFileA", ERROR_ACCESS_DENIED, 1, -1);
     LogLine("lost 1");
     fake::AdvanceClock(10);
     LogLine("lost 2");
     EXPECT_EQ(fake::CountCalls("CreateFileA"), 2) << "each line tries to create the file again";
     EXPECT_EQ(fake::ConsolesOpened(), 0);
     EXPECT_EQ(LogBytes(), "<no file>");
-    fake::FailCreateFile(false);
+    fake::StopFailing("CreateFileA");
     fake::AdvanceClock(10);
     LogLine("kept");
     // The clock started with the first dropped line.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "fake_boxes.h"
 #include "fake_console.h"
 #include "fake_files.h"
 #include "fake_journal.h"

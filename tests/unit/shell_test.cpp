@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "fake_boxes.h"
 #include "fake_clock.h"
 #include "fake_console.h"
 #include "fake_driver.h"
@@ -95,17 +96,17 @@ TEST_F(Shell, RegistersTheClassAndShowsItsWindowMinimizedAndInactive) {
 
 TEST_F(Shell, ExitCodesWhenTheWindowCannotBeMade) {
     struct Case {
-        void (*fail)();
+        const char* failing;
         int code;
         const char* beep;
     };
     const Case cases[] = {
-        {fake::FailRegisterClass, 1, "MessageBeep(0x30)"},
-        {fake::FailCreateWindow, 2, "MessageBeep(0x40)"},
+        {"RegisterClassA", 1, "MessageBeep(0x30)"},
+        {"CreateWindowExA", 2, "MessageBeep(0x40)"},
     };
     for (const Case& c : cases) {
         fake::ClearCalls();
-        c.fail();
+        fake::FailCall(c.failing, ERROR_NOT_ENOUGH_MEMORY);
         EXPECT_EQ(Run(), c.code);
         EXPECT_EQ(fake::CountCalls(c.beep), 1) << "exit code " << c.code;
         EXPECT_EQ(fake::CountCalls("MessageBoxA("), 0);

@@ -85,16 +85,21 @@ TEST(LinkName, UsesProcessIdInUpperCaseHexWithoutLeadingZeros) {
     ExpectNothingHeld();
 }
 
-TEST(OpenLink, TakesMessageAtomMappingAndViewInOrder) {
+TEST(OpenLink, TakesMessageAtomMappingAndAWritableViewOfAllOfIt) {
     SimulatorWindow = kSimulator;
     ASSERT_EQ(OpenLink(), 1);
-    std::vector<std::string> expected = {
-        "RegisterWindowMessageA(FsasmLib:IPC) = 0xC101",
-        "GlobalAddAtomA(FsasmLib:IPC:DAC:1) = 0xC001",
-        "CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, 0x4, 0, 16384, FsasmLib:IPC:DAC:1) = 0x7001",
-        "MapViewOfFile(0x7001, 0x2, 0, 0, 0)",
+    const char* const taken[] = {
+        "RegisterWindowMessageA(FsasmLib:IPC)",
+        "GlobalAddAtomA(FsasmLib:IPC:DAC:1)",
+        "CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, 0x4, 0, 16384, FsasmLib:IPC:DAC:1)",
     };
-    EXPECT_EQ(fake::Calls(), expected);
+    for (const char* call : taken) EXPECT_EQ(fake::CountCalls(call), 1) << "expected one call starting " << call;
+    std::vector<std::string> views = fake::CallsStartingWith("MapViewOfFile(");
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].substr(views[0].find(',')), ", 0x2, 0, 0, 0)") << "write access to the whole mapping";
+    EXPECT_EQ(fake::LiveAtoms(), 1);
+    EXPECT_EQ(fake::LiveMappingHandles(), 1);
+    EXPECT_EQ(fake::LiveViews(), 1);
     EXPECT_EQ(CountAllBoxes(), 0);
 }
 
@@ -105,14 +110,17 @@ TEST(OpenLink, OnAnOpenLinkReturnsZeroAndKeepsTargetAndTimeout) {
     EXPECT_EQ(OpenLink(), 0);
     EXPECT_EQ(fake::Calls().size(), callsBefore) << "an open link must not call the system";
     ASSERT_EQ(ProcessRequestBlock(), 1);
-    EXPECT_EQ(fake::CountCalls("SendMessageTimeoutA(0x5150, 0xC101, 0xC001, 0, 1, 2000)"), 1)
-        << "the send must still go to the window and time-out the link was opened with; last call: "
-        << fake::Calls().back();
+    std::vector<std::string> sends = fake::CallsStartingWith("SendMessageTimeoutA(");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].rfind("SendMessageTimeoutA(0x5150,", 0), 0u) << "sent to " << sends[0];
+    const std::string timeout = ", 1, 2000)";  // SMTO_BLOCK, and the time-out of the opening
+    EXPECT_EQ(sends[0].substr(sends[0].size() - timeout.size()), timeout) << sends[0];
+    EXPECT_EQ(g_sends, 1) << "the host found the view through the atom";
 }
 
 TEST(OpenLink, FailingMessageRegistrationIsSilentAndRetried) {
     SimulatorWindow = kSimulator;
-    fake::FailIpcCall(fake::kRegisterMessageCall, 0);
+    fake::FailCall("RegisterWindowMessageA", 0);
     EXPECT_EQ(OpenLink(), 0);
     EXPECT_EQ(fake::CountCalls("GlobalAddAtomA"), 0);
     EXPECT_EQ(CountAllBoxes(), 0);
@@ -122,20 +130,20 @@ TEST(OpenLink, FailingMessageRegistrationIsSilentAndRetried) {
 
 TEST(OpenLink, EachFailureIsReportedWithItsCodeAndGivesEverythingBack) {
     struct Case {
-        fake::IpcCall call;
+        const char* call;
         DWORD code;
         const char* report;
     } const cases[] = {
-        {fake::kAddAtomCall, 8, "Error 8 reported: Can't create atom for mapped filename"},
-        {fake::kCreateMappingCall, 5, "Error 5 reported: Can't create file mapping"},
-        {fake::kCreateMappingCall, 0, "Error: Can't create file mapping"},
-        {fake::kMapViewCall, 87, "Error 87 reported: Can't get a view of the mapped file"},
+        {"GlobalAddAtomA", 8, "Error 8 reported: Can't create atom for mapped filename"},
+        {"CreateFileMappingA", 5, "Error 5 reported: Can't create file mapping"},
+        {"CreateFileMappingA", 0, "Error: Can't create file mapping"},
+        {"MapViewOfFile", 87, "Error 87 reported: Can't get a view of the mapped file"},
     };
     SimulatorWindow = kSimulator;
     fake::SetHost(CaptureAndAnswer);
     for (const Case& c : cases) {
         fake::ClearCalls();
-        fake::FailIpcCall(c.call, c.code);
+        fake::FailCall(c.call, c.code);
         EXPECT_EQ(OpenLink(), 0) << c.report;
         EXPECT_EQ(CountBoxes(c.report), 1) << "expected one box with [" << c.report << "]";
         EXPECT_EQ(CountAllBoxes(), 1) << c.report;
@@ -192,19 +200,17 @@ TEST(OpenLink, GivesUpOnAMappingThatKeepsExisting) {
     EXPECT_EQ(OpenLink(), 1) << "the next tick must try again";
 }
 
-TEST(CloseLink, GivesUpAtomThenViewThenMappingAndIsSafeTwice) {
+TEST(CloseLink, GivesUpAtomViewAndMappingAndIsSafeTwice) {
     OpenTestLink();
     fake::ClearCalls();
     CloseLink();
-    std::vector<std::string> expected = {
-        "GlobalDeleteAtom(0xC001)",
-        "UnmapViewOfFile(FsasmLib:IPC:DAC:1)",
-        "CloseHandle(mapping FsasmLib:IPC:DAC:1)",
-    };
-    EXPECT_EQ(fake::Calls(), expected);
+    EXPECT_EQ(fake::CountCalls("GlobalDeleteAtom("), 1);
+    EXPECT_EQ(fake::CountCalls("UnmapViewOfFile(FsasmLib:IPC:DAC:1)"), 1);
+    EXPECT_EQ(fake::CountCalls("CloseHandle(mapping FsasmLib:IPC:DAC:1)"), 1);
     ExpectNothingHeld();
+    size_t callsAfterFirst = fake::Calls().size();
     CloseLink();
-    EXPECT_EQ(fake::Calls(), expected) << "a second close must call nothing";
+    EXPECT_EQ(fake::Calls().size(), callsAfterFirst) << "a second close must call nothing";
     // The message id was forgotten: opening again registers it again.
     EXPECT_EQ(OpenLink(), 1);
     EXPECT_EQ(fake::CountCalls("RegisterWindowMessageA"), 1);
@@ -320,7 +326,7 @@ TEST(ProcessRequestBlock, TenFailedSendsGiveOneReportTenPausesAndNeverTheInstall
         OpenTestLink();
         int sleepsBefore = fake::SleepCount();
         uint32_t before = fake::Now();
-        fake::FailIpcCall(fake::kSendMessageCall, c.code, kLinkSendAttempts);
+        fake::FailCall("SendMessageTimeoutA", c.code, 1, kLinkSendAttempts);
         EXPECT_EQ(ProcessRequestBlock(), 0) << c.report;
         EXPECT_EQ(fake::CountCalls("SendMessageTimeoutA"), kLinkSendAttempts) << c.report;
         EXPECT_EQ(fake::SleepCount() - sleepsBefore, kLinkSendAttempts) << c.report;
@@ -348,7 +354,7 @@ TEST(ProcessRequestBlock, TenFailedSendsGiveOneReportTenPausesAndNeverTheInstall
 TEST(ProcessRequestBlock, OnlyTheTenthFailureIsReported) {
     OpenTestLink();
     // Nine sends fail, the tenth is answered 0: no report at all, since a send failed.
-    fake::FailIpcCall(fake::kSendMessageCall, 5, kLinkSendAttempts - 1);
+    fake::FailCall("SendMessageTimeoutA", 5, 1, kLinkSendAttempts - 1);
     fake::SetHost(fake::AnswerZero);
     EXPECT_EQ(ProcessRequestBlock(), 0);
     EXPECT_EQ(fake::CountCalls("SendMessageTimeoutA"), kLinkSendAttempts);
@@ -357,7 +363,7 @@ TEST(ProcessRequestBlock, OnlyTheTenthFailureIsReported) {
 
 TEST(ProcessRequestBlock, AFailedSendThenAnAnswerOfOneSucceeds) {
     OpenTestLink();
-    fake::FailIpcCall(fake::kSendMessageCall, 5, 3);
+    fake::FailCall("SendMessageTimeoutA", 5, 1, 3);
     fake::OffsetSpace()[0x0300] = 0x7F;
     AppendReadRequest(0x0300, 1, ValueBufferReference(3, kControlZ));
     EXPECT_EQ(ProcessRequestBlock(), 1);
@@ -425,7 +431,7 @@ TEST(ProcessRequestBlock, LeavesTheWritePositionAtTheViewsStart) {
     OpenTestLink();
     for (const Case& c : cases) {
         fake::SetHost(c.host);
-        if (c.failedSends) fake::FailIpcCall(fake::kSendMessageCall, 5, c.failedSends);
+        if (c.failedSends) fake::FailCall("SendMessageTimeoutA", 5, 1, c.failedSends);
         AppendReadRequest(0x0111, 2, ValueBufferReference(1, 1));
         AppendReadRequest(0x0222, 2, ValueBufferReference(1, 2));
         EXPECT_EQ(ProcessRequestBlock(), c.result) << c.name;

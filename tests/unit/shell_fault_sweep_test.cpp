@@ -1,0 +1,346 @@
+// Fault sweeps: make call N of an operation fail, for N = 1, 2, 3, ... until a run in which the
+// Nth call is never reached, and check each run: no crash, the failure reported the way the
+// program reports that call's failure (a box and a log line, a beep and an exit code, or
+// nothing at all where the program carries on without it), and nothing left held at the end.
+// Three operations are swept: start-up through the first exchange, opening the link, and the
+// shutdown that a close runs.
+//
+// One process per N: the program's state is file-scope variables that only a fresh process
+// resets, and one CTest case per N would mean hundreds of cases whose count changes whenever
+// start-up makes one call more. So each run is a fork of this test's process, taken before the
+// program has run at all; the child runs, checks, and writes what it found to a pipe, and the
+// parent turns that into failures naming N and the call that failed. A child that crashes or
+// hangs is seen in its exit status (the sanitizers' report goes to the shared stderr).
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "fake_clock.h"
+#include "fake_driver.h"
+#include "fake_faults.h"
+#include "fake_files.h"
+#include "fake_ipc.h"
+#include "fake_journal.h"
+#include "fake_window.h"
+#include "log/log.h"
+#include "nothing_held.h"
+#include "shell/shell.h"
+#include "simlink/simlink.h"
+
+namespace {
+
+const DWORD kInjectedCode = ERROR_ACCESS_DENIED;
+// Start-up makes a few hundred calls (most of them the configuration's key reads), more than one
+// test case should fork within its time-out on a busy machine: its sweep is cut into ranges of
+// N, one test case each. The last range must see the run that never reaches its Nth call.
+const int kRangeSize = 100;
+const int kStartUpRanges = 6;
+
+// What a run found: the call the table failed ("" when the Nth call was never reached) and
+// every way the run went wrong.
+struct RunReport {
+    std::string swept;
+    std::vector<std::string> problems;
+    void Check(bool ok, const std::string& problem) {
+        if (!ok) problems.push_back(problem);
+    }
+};
+
+// How the program answers the failure of one call: the box (and log line) it shows, the beep
+// it gives and the exit code. A call not listed is one the program carries on without, silently.
+struct Reaction {
+    const char* call;
+    const char* box;   // null: no box
+    const char* beep;  // null: no beep
+    int exitCode;
+    // A failed wait for a message ends the loop without the close, so the window is never
+    // destroyed: it and its two timers are left to the end of the process, and so is the console
+    // that the closing banner opens when a log file was open (only one shutdown runs).
+    bool loopEndsWithoutClose = false;
+};
+
+const Reaction kReactions[] = {
+    {"RegisterClassA", nullptr, "MessageBeep(0x30)", 1},
+    {"CreateWindowExA", nullptr, "MessageBeep(0x40)", 2},
+    {"FindWindowExA", "Error: Not able to find FS: please run it first", nullptr, 0},
+    {"GlobalAddAtomA", "Error 5 reported: Can't create atom for mapped filename", nullptr, 0},
+    {"CreateFileMappingA", "Error 5 reported: Can't create file mapping", nullptr, 0},
+    {"MapViewOfFile", "Error 5 reported: Can't get a view of the mapped file", nullptr, 0},
+    {"GetMessageA", nullptr, nullptr, 0, true},
+};
+
+Reaction ReactionTo(const std::string& call) {
+    for (const Reaction& r : kReactions) {
+        if (call == r.call) return r;
+    }
+    return Reaction{"", nullptr, nullptr, 0};
+}
+
+std::string RunFolder() { return fake::TempPath("run"); }
+
+// Lays out a fresh folder with the program and its configuration, and works in it: a failed
+// module-path read makes the program use ".ini" and ".log" in the working folder.
+void PrepareFolder(const char* phase, int n) {
+    std::string folder = RunFolder() + "-" + phase + "-" + std::to_string(n);
+    mkdir(folder.c_str(), 0755);
+    if (chdir(folder.c_str()) != 0) abort();
+    fake::SetModulePath(folder + "/Quillmere.exe");
+    fake::WriteTextFile(folder + "/Quillmere.ini", "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Joystick3]\nBtns1=3010,4\n");
+    std::string base = folder + "/Quillmere";
+    snprintf(BaseName, sizeof BaseName, "%s", base.c_str());
+    BaseNameLength = (int32_t)base.size();
+    snprintf(IniPath, sizeof IniPath, "%s", (base + ".ini").c_str());
+}
+
+std::string LogText() { return fake::ReadTextFile(std::string(BaseName) + ".log"); }
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Checks that the failure was answered as the reaction table says: its box and log line
+// exactly once and no other box, its beep, its exit code.
+void CheckReaction(const Reaction& expected, int exitCode, RunReport* report) {
+    std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
+    if (expected.box == nullptr) {
+        report->Check(boxes.empty(), "expected no box, saw " + (boxes.empty() ? "" : boxes[0]));
+    } else {
+        std::string shown = std::string(",") + expected.box + ",Quillmere Error,0x30)";
+        report->Check(boxes.size() == 1 && boxes[0].find(shown) != std::string::npos,
+                      std::string("expected one box [") + expected.box + "], saw " + std::to_string(boxes.size()) +
+                          (boxes.empty() ? "" : ": " + boxes[0]));
+        report->Check(Count(LogText(), std::string(expected.box) + "\r\n") == 1,
+                      std::string("expected the log line [") + expected.box + "] once");
+    }
+    if (expected.beep != nullptr) {
+        report->Check(fake::CountCalls(expected.beep) == 1, std::string("expected ") + expected.beep);
+    } else {
+        report->Check(fake::CountCalls("MessageBeep(") == 0, "expected no beep");
+    }
+    report->Check(exitCode == expected.exitCode, "exit code " + std::to_string(exitCode) + ", expected " +
+                                                      std::to_string(expected.exitCode));
+}
+
+// Runs |body| in a child process and returns its report, or a report of how the child died.
+RunReport RunForked(RunReport (*body)(int), int n) {
+    int fds[2];
+    if (pipe(fds) != 0) abort();
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) abort();
+    if (child == 0) {
+        close(fds[0]);
+        RunReport report = body(n);
+        std::string text = report.swept + "\n";
+        for (const std::string& p : report.problems) text += p + "\n";
+        for (size_t at = 0; at < text.size();) {
+            ssize_t done = write(fds[1], text.data() + at, text.size() - at);
+            if (done <= 0) _exit(3);
+            at += (size_t)done;
+        }
+        _exit(0);  // no exit handlers: the parent's temporary folder is the parent's to remove
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    // A child that hangs is ended after 30 s: a run on the virtual clock takes milliseconds.
+    struct pollfd wait = {fds[0], POLLIN, 0};
+    for (;;) {
+        int ready = poll(&wait, 1, 30000);
+        if (ready <= 0) {
+            kill(child, SIGKILL);
+            break;
+        }
+        ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, (size_t)got);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    RunReport report;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        report.swept = "?";
+        report.problems.push_back(WIFSIGNALED(status) ? "the run died of signal " + std::to_string(WTERMSIG(status))
+                                                      : "the run exited with " + std::to_string(WEXITSTATUS(status)));
+        return report;
+    }
+    size_t line = text.find('\n');
+    report.swept = text.substr(0, line);
+    for (size_t at = line + 1; at < text.size();) {
+        size_t end = text.find('\n', at);
+        report.problems.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return report;
+}
+
+// Sweeps N from |first| to |last| or until a run that never reaches its Nth call; returns every
+// call failed on the way, and fails the test for each problem of each run. |mustEnd|: the sweep
+// has to meet that run by |last|.
+std::set<std::string> Sweep(const char* phase, RunReport (*body)(int), int first, int last, bool mustEnd) {
+    fake::TempPath("");  // the folder is made here, so every child shares it and it is removed once
+    std::set<std::string> swept;
+    for (int n = first; n <= last; ++n) {
+        RunReport report = RunForked(body, n);
+        for (const std::string& problem : report.problems) {
+            ADD_FAILURE() << phase << ", call " << n << " failed (" << (report.swept.empty() ? "none" : report.swept)
+                          << "): " << problem;
+        }
+        if (report.swept.empty()) return swept;
+        swept.insert(report.swept);
+    }
+    if (mustEnd) ADD_FAILURE() << phase << ": still reaching the failing call at call " << last;
+    return swept;
+}
+
+// --- start-up, and the shutdown a close runs ---
+
+uint32_t g_start;
+int g_shutdownN;  // > 0: arm the failure when the close arrives, for the shutdown sweep
+bool g_closeSeen;
+
+// At the close, start-up is over: a start-up sweep whose failure has not fired by now has run
+// out of calls, and stops failing anything; a shutdown sweep arms its failure here.
+void AtDispatch(const MSG& message) {
+    if (message.message != WM_CLOSE) return;
+    g_closeSeen = true;
+    if (g_shutdownN > 0) {
+        fake::FailNthCall(kInjectedCode, g_shutdownN);
+    } else if (fake::SweptCall().empty()) {
+        fake::ClearFailures();
+    }
+}
+
+// Start-up, two poll ticks (the first acquires and announces the devices; the clock's first
+// reading is too recent for a cycle, so the second is the first to exchange a block and feed),
+// then a close. The run limit ends a run that never closes, which then shows as exit code 99.
+int RunProgram() {
+    fake::SetSimulatorWindowPresent(true);
+    fake::SetHost(fake::AnswerBlocks);
+    fake::SetDispatchHook(AtDispatch);
+    g_start = fake::Now();
+    fake::PostAt(g_start + 2 * kPollPeriod + 10, WM_CLOSE);
+    fake::SetRunLimit(g_start + 5000);
+    return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
+}
+
+// What every run of the program must leave: nothing held once WinMain has returned, but for
+// what the reaction says the program leaves to the end of its process.
+void CheckProgramEnd(const Reaction& reaction, RunReport* report) {
+    std::string expected;
+    if (reaction.loopEndsWithoutClose) {
+        expected = (fake::FileExists(std::string(BaseName) + ".log") ? "open consoles: 1; " : "");
+        expected += "windows: 1; timers: 2";
+    }
+    std::string held = heldcheck::HeldResources();
+    report->Check(held == expected, "held after WinMain returned: [" + held + "], expected [" + expected + "]");
+}
+
+RunReport StartUpRun(int n) {
+    PrepareFolder("start", n);
+    g_shutdownN = 0;
+    fake::FailNthCall(kInjectedCode, n);
+    int exitCode = RunProgram();
+    RunReport report;
+    report.swept = fake::SweptCall();
+    Reaction reaction = ReactionTo(report.swept);
+    CheckReaction(reaction, exitCode, &report);
+    if (report.swept.empty()) {
+        // The clean run: it must have started, fed and closed, and made the calls of the
+        // configuration, the window, the link, the log and the exchange, or the sweep, which
+        // failed each of its calls in turn, proves less than it says.
+        report.Check(g_closeSeen, "the clean run never got its close");
+        report.Check(fake::DriverCallCount("UpdateVJD") > 0, "the clean run fed no device");
+        report.Check(Count(LogText(), "Log file closed") == 1, "the clean run's log has no closing banner");
+        for (const char* call : {"GetModuleFileNameA", "RegisterClassA", "CreateWindowExA", "GetPrivateProfileStringA",
+                                 "SetTimer", "FindWindowExA", "CreateFileMappingA", "CreateFileA", "AllocConsole",
+                                 "SendMessageTimeoutA", "GetMessageA"}) {
+            report.Check(fake::CallCount(call) > 0, std::string("the clean run never called ") + call);
+        }
+    }
+    CheckProgramEnd(reaction, &report);
+    return report;
+}
+
+RunReport ShutdownRun(int n) {
+    PrepareFolder("shutdown", n);
+    g_shutdownN = n;
+    int exitCode = RunProgram();
+    RunReport report;
+    report.swept = fake::SweptCall();
+    report.Check(g_closeSeen, "the close never arrived");
+    // Nothing in shutdown reports a failure: it gives back what it can and the program ends.
+    Reaction silent{"", nullptr, nullptr, 0};
+    CheckReaction(silent, exitCode, &report);
+    // The closing banner is written unless the failed call was that very write.
+    if (report.swept != "WriteFile") {
+        report.Check(Count(LogText(), "Log file closed") == 1, "no closing banner in the log");
+    }
+    CheckProgramEnd(silent, &report);
+    return report;
+}
+
+class StartUpSweep : public testing::TestWithParam<int> {};
+
+TEST_P(StartUpSweep, ThroughTheFirstExchange) {
+    int first = GetParam() * kRangeSize + 1;
+    Sweep("start-up", StartUpRun, first, first + kRangeSize - 1, GetParam() == kStartUpRanges - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(CallsFrom, StartUpSweep, testing::Range(0, kStartUpRanges),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param * kRangeSize + 1);
+                         });
+
+TEST(FaultSweep, Shutdown) {
+    std::set<std::string> swept = Sweep("shutdown", ShutdownRun, 1, kRangeSize, true);
+    for (const char* call : {"WriteFile", "AllocConsole", "WritePrivateProfileStringA", "GetMessageA"}) {
+        EXPECT_EQ(swept.count(call), 1u) << call << " was never failed";
+    }
+}
+
+// --- opening the link ---
+
+RunReport OpenLinkRun(int n) {
+    PrepareFolder("link", n);
+    SimulatorWindow = fake::SimulatorWindowHandle();
+    fake::FailNthCall(kInjectedCode, n);
+    int32_t opened = OpenLink();
+    RunReport report;
+    report.swept = fake::SweptCall();
+    int linkHeld = fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews();
+    if (report.swept.empty()) {
+        report.Check(opened == 1, "the clean opening returned " + std::to_string(opened));
+        report.Check(linkHeld == 3, "an open link holds its atom, mapping and view; held " + std::to_string(linkHeld));
+    } else {
+        report.Check(opened == 0, "a failed opening returned " + std::to_string(opened));
+        // Given back at once, not only at shutdown: the next poll tick opens again from scratch.
+        report.Check(linkHeld == 0, "a failed opening still holds " + std::to_string(linkHeld) + " of its parts");
+        CheckReaction(ReactionTo(report.swept), 0, &report);
+        report.Check(OpenLink() == 1, "the next opening, with nothing failing, did not open the link");
+    }
+    heldcheck::RunReleasePath();
+    std::string held = heldcheck::HeldResources();
+    report.Check(held.empty(), "held after the release path: " + held);
+    return report;
+}
+
+TEST(FaultSweep, OpeningTheLink) {
+    std::set<std::string> swept = Sweep("opening the link", OpenLinkRun, 1, kRangeSize, true);
+    EXPECT_EQ(swept, (std::set<std::string>{"RegisterWindowMessageA", "GlobalAddAtomA", "CreateFileMappingA",
+                                            "MapViewOfFile"}));
+}
+
+}  // namespace

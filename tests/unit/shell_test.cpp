@@ -174,7 +174,7 @@ LRESULT NotingHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
 TEST_F(Shell, ThePassThatOpensTheLinkReadsThroughIt) {
     // Each tick opens the link before its acquisition pass, so the pass of the tick whose opening
     // succeeds already reads the simulator: after three failed openings, the fourth pass.
-    fake::FailIpcCall(fake::kCreateMappingCall, ERROR_ACCESS_DENIED, 3);
+    fake::FailCall("CreateFileMappingA", ERROR_ACCESS_DENIED, 1, 3);
     fake::SetHost(NotingHost);
     fake::PostAt(start_ + 1000, WM_CLOSE);
     EXPECT_EQ(Run(), 0);

@@ -48,7 +48,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
         BOOL got = GetMessageA(&message, nullptr, 0, 0);
         if (got == 0) break;  // WM_QUIT
         if (got == -1) {
-            // The queue itself failed; looping on would spin for ever on the same error.
+            // The queue itself failed; looping on would spin for ever on the same error. The
+            // program ends as a close ends it, so the devices, the link and the log are given
+            // back and the window and its timers go with it.
+            MainWindowProc(window, WM_CLOSE, 0, 0);
             message.wParam = 0;
             break;
         }

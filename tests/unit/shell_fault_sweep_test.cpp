@@ -62,10 +62,6 @@ struct Reaction {
     const char* box;   // null: no box
     const char* beep;  // null: no beep
     int exitCode;
-    // A failed wait for a message ends the loop without the close, so the window is never
-    // destroyed: it and its two timers are left to the end of the process, and so is the console
-    // that the closing banner opens when a log file was open (only one shutdown runs).
-    bool loopEndsWithoutClose = false;
 };
 
 const Reaction kReactions[] = {
@@ -75,7 +71,7 @@ const Reaction kReactions[] = {
     {"GlobalAddAtomA", "Error 5 reported: Can't create atom for mapped filename", nullptr, 0},
     {"CreateFileMappingA", "Error 5 reported: Can't create file mapping", nullptr, 0},
     {"MapViewOfFile", "Error 5 reported: Can't get a view of the mapped file", nullptr, 0},
-    {"GetMessageA", nullptr, nullptr, 0, true},
+    // A failed wait for a message ends the program as a close does, silently.
 };
 
 Reaction ReactionTo(const std::string& call) {
@@ -236,16 +232,10 @@ int RunProgram() {
     return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
 }
 
-// What every run of the program must leave: nothing held once WinMain has returned, but for
-// what the reaction says the program leaves to the end of its process.
-void CheckProgramEnd(const Reaction& reaction, RunReport* report) {
-    std::string expected;
-    if (reaction.loopEndsWithoutClose) {
-        expected = (fake::FileExists(std::string(BaseName) + ".log") ? "open consoles: 1; " : "");
-        expected += "windows: 1; timers: 2";
-    }
+// What every run of the program must leave: nothing held once WinMain has returned.
+void CheckProgramEnd(RunReport* report) {
     std::string held = heldcheck::HeldResources();
-    report->Check(held == expected, "held after WinMain returned: [" + held + "], expected [" + expected + "]");
+    report->Check(held.empty(), "held after WinMain returned: [" + held + "], expected nothing");
 }
 
 RunReport StartUpRun(int n) {
@@ -270,7 +260,7 @@ RunReport StartUpRun(int n) {
             report.Check(fake::CallCount(call) > 0, std::string("the clean run never called ") + call);
         }
     }
-    CheckProgramEnd(reaction, &report);
+    CheckProgramEnd(&report);
     return report;
 }
 
@@ -288,7 +278,7 @@ RunReport ShutdownRun(int n) {
     if (report.swept != "WriteFile") {
         report.Check(Count(LogText(), "Log file closed") == 1, "no closing banner in the log");
     }
-    CheckProgramEnd(silent, &report);
+    CheckProgramEnd(&report);
     return report;
 }
 

@@ -183,6 +183,21 @@ TEST_F(Shell, ThePassThatOpensTheLinkReadsThroughIt) {
     EXPECT_EQ(g_passCallsAtFirstExchange, 2 * (failures + 1)) << "two configured devices per pass";
 }
 
+TEST_F(Shell, AFailedMessageQueueEndsTheProgramAsACloseDoes) {
+    // The 40th wait for a message fails: the devices have been fed by then, and the log is open.
+    fake::FailCall("GetMessageA", ERROR_INVALID_HANDLE, 40);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_GT(fake::DriverCallCount("UpdateVJD"), 0);
+    std::vector<std::string> relinquished = fake::CallsStartingWith("RelinquishVJD(");
+    std::vector<std::string> expected = {"RelinquishVJD(1)", "RelinquishVJD(3)", "RelinquishVJD(1)",
+                                         "RelinquishVJD(3)"};
+    EXPECT_EQ(relinquished, expected);
+    EXPECT_EQ(Occurrences(Log(), "Log file closed"), 1);
+    EXPECT_FALSE(fake::ConsoleIsOpen());
+    EXPECT_FALSE(fake::WindowExists(OwnWindow));
+    EXPECT_EQ(fake::LiveTimers(), 0);
+}
+
 // The hook sees the busy flag at the moment the configuration load begins.
 int g_busyAtLoad = -1;
 void NoteBusyFlag() { g_busyAtLoad = BusyFlag; }

@@ -22,27 +22,28 @@ cp "$root/examples/Quillmere.ini" Quillmere.ini
 cp "$root/examples/demo-flight" demo-flight
 
 echo "== starting the stand-in simulator with examples/demo-flight"
-wine simhost.exe --scenario demo-flight >simhost.out 2>&1 &
-wine wintest.exe wait FS98MAIN 20
+qm_start_host "$QM_RUN" --scenario demo-flight
+# A warning box is answered as a user would, and shown at the end.
+qm_watch_boxes "$QM_RUN" 0
 
 echo "== starting Quillmere.exe with examples/Quillmere.ini for $seconds seconds; its log:"
-wine Quillmere.exe >/dev/null 2>&1 &
-program=$!
+qm_start_program "$QM_RUN"
 for _ in $(seq 100); do [ -f Quillmere.log ] && break; sleep 0.1; done
 tail -n +1 -f Quillmere.log &
 QM_RUN_EXTRA_PID=$!
 sleep "$seconds"
 
 echo "== closing Quillmere.exe"
-wine wintest.exe close Quillmere
-set +e
-wait "$program"
-code=$?
-set -e
+qm_stop_program "$QM_RUN"
 sleep 0.3
 kill "$QM_RUN_EXTRA_PID" 2>/dev/null || true
 QM_RUN_EXTRA_PID=""
-echo "== Quillmere.exe ended with exit code $code"
+echo "== Quillmere.exe ended with exit code $QM_EXIT"
+qm_stop_host "$QM_RUN"
+if [ -s boxes.txt ]; then
+    echo "== warning boxes it showed (each answered OK):"
+    tr -d '\r' <boxes.txt
+fi
 
 PYTHONPATH="$root/tests/e2e/lib" python3 - <<'PY'
 from qm import *

@@ -3,17 +3,24 @@
 #   fuzz.sh smoke              builds every fuzz/*_fuzz.cpp and runs each a few seconds on its
 #                              corpus fuzz/corpus/NAME/; exits non-zero on any crash
 #   fuzz.sh run NAME SECONDS   one target for longer; new inputs go to build/fuzz/NAME-corpus/
-# A target links the system's subsystems below the shell and the fakes of the Win32 subset.
+# A target links the system's subsystems below the shell (cmake/subsystems.txt, the list the
+# build reads) and the fakes of the Win32 subset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The subsystems in their build order, less the shell: the program's top, WinMain and all.
+mapfile -t areas < <(awk '!/^#/ && NF && $1 != "shell" {print $1}' cmake/subsystems.txt)
+[ "${#areas[@]}" -gt 0 ] || { echo "fuzz.sh: no subsystems in cmake/subsystems.txt" >&2; exit 1; }
 
 out=build/fuzz
 smoke_seconds=${QM_FUZZ_SMOKE_SECONDS:-5}
 
 build_target() {  # build_target NAME: leaves $out/NAME
     local name=$1 sources=()
-    for area in config log simlink feeder; do
-        for f in src/$area/*.cpp; do [ -e "$f" ] && sources+=("$f"); done
+    for area in "${areas[@]}"; do
+        local found=(src/"$area"/*.cpp)
+        [ -e "${found[0]}" ] || { echo "fuzz.sh: subsystem $area has no sources in src/$area/" >&2; exit 1; }
+        sources+=("${found[@]}")
     done
     mkdir -p "$out"
     clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
@@ -30,8 +37,9 @@ run_target() {  # run_target NAME SECONDS: the repo corpus is read, new finds la
 
 case "${1:-}" in
 smoke)
-    for source in fuzz/*_fuzz.cpp; do
-        [ -e "$source" ] || continue
+    targets=(fuzz/*_fuzz.cpp)
+    [ -e "${targets[0]}" ] || { echo "fuzz.sh: no fuzz targets (fuzz/*_fuzz.cpp)" >&2; exit 1; }
+    for source in "${targets[@]}"; do
         name=$(basename "$source" _fuzz.cpp)
         echo "== fuzz $name: ${smoke_seconds}s"
         build_target "$name"

@@ -30,20 +30,17 @@ printf '[Joystick1]\r\nBtns1=3000,4\r\n' >Quillmere.ini
     done
 } >latency-scenario
 
-wine simhost.exe --scenario latency-scenario >simhost.out 2>&1 &
-host=$!
-wine wintest.exe wait FS98MAIN 20 >/dev/null
-wine Quillmere.exe >/dev/null 2>&1 &
-program=$!
+qm_start_host "$QM_RUN" --scenario latency-scenario >/dev/null
+qm_watch_boxes "$QM_RUN" 0
+qm_start_program "$QM_RUN" >/dev/null
 echo "== latency: $changes changes, one every $step ms"
 sleep "$(( (first_change + changes * step) / 1000 + 2 ))"
-set +e
-wine wintest.exe close Quillmere >/dev/null
-wait "$program"
-code=$?
-wine wintest.exe close FS98MAIN >/dev/null
-wait "$host"
-set -e
+qm_stop_program "$QM_RUN" >/dev/null
+code=$QM_EXIT
+[ "$code" != timeout ] || code=-1  # still running when given up on; already a failure
+qm_stop_host "$QM_RUN" >/dev/null
+# A warning box means the run went wrong somewhere; its figures would not be the steady feed's.
+qm_expect_no_boxes "$QM_RUN"
 
 PYTHONPATH="$root/tests/e2e/lib" python3 - "$changes" "$first_change" "$step" "$code" <<'PY'
 import re, sys

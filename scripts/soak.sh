@@ -2,7 +2,8 @@
 # A long run under Wine with every control of every device moving: 16 devices x 16 controls
 # read from ramps of the stand-in simulator, so each cycle logs up to 256 change lines. Every
 # 10 s the program's handle count and private memory are sampled; at the end both must have
-# stayed flat since the 30 s sample, and every change the stand-in driver received must have its
+# stayed flat since the 30 s sample (in a run shorter than a minute, the sample from half-way on),
+# and every change the stand-in driver received must have its
 # line in the log, in order.
 #   scripts/soak.sh [SECONDS]   (default 600)
 # QM_BIN names the folder of the built Windows programs (default build/win64/bin).
@@ -13,6 +14,9 @@ bin=$(cd "${QM_BIN:-build/win64/bin}" && pwd)
 root=$(pwd)
 handle_slack=${QM_SOAK_HANDLE_SLACK:-4}           # handles the program may gain after 30 s
 private_slack=${QM_SOAK_PRIVATE_SLACK:-1048576}   # private bytes it may gain after 30 s
+# Start-up settles within 30 s; a short run judges growth from half-way, so it still has two
+# samples (every 10 s and one at the end) to set against each other.
+settle=$((seconds >= 60 ? 30 : seconds / 2))
 
 source scripts/lib/wine-run.sh
 qm_wine_run_begin soak "$bin"
@@ -43,11 +47,10 @@ open("Quillmere.ini", "w").write("\r\n".join(ini) + "\r\n")
 open("soak-scenario", "w").write("\n".join(scenario) + "\n")
 PY
 
-wine simhost.exe --scenario soak-scenario >simhost.out 2>&1 &
-host=$!
-wine wintest.exe wait FS98MAIN 20 >/dev/null
-wine Quillmere.exe >/dev/null 2>&1 &
-program=$!
+qm_start_host "$QM_RUN" --scenario soak-scenario >/dev/null
+qm_watch_boxes "$QM_RUN" 0
+qm_start_program "$QM_RUN" >/dev/null
+program=$QM_PROGRAM_PID
 pid=""
 for _ in $(seq 50); do
     pid=$(wine wintest.exe find-pid Quillmere.exe 2>/dev/null | tr -d '\r') && [ -n "$pid" ] && break
@@ -82,26 +85,25 @@ while :; do
 done
 sample "$seconds"
 
-wine wintest.exe close Quillmere >/dev/null
-set +e
-wait "$program"
-code=$?
-wine wintest.exe close FS98MAIN >/dev/null
-wait "$host"
-set -e
+qm_stop_program "$QM_RUN" >/dev/null
+code=$QM_EXIT
+[ "$code" != timeout ] || code=-1  # still running when given up on; already a failure
+qm_stop_host "$QM_RUN" >/dev/null
 echo "== Quillmere.exe ended with exit code $code"
+# Every control moves within its range all run long: nothing here should raise a warning box.
+qm_expect_no_boxes "$QM_RUN"
 
-PYTHONPATH="$root/tests/e2e/lib" python3 - "$handle_slack" "$private_slack" "$code" <<'PY'
+PYTHONPATH="$root/tests/e2e/lib" python3 - "$handle_slack" "$private_slack" "$code" "$settle" <<'PY'
 import re, sys
 from qm import *
-handle_slack, private_slack, code = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+handle_slack, private_slack, code, settle = (int(a) for a in sys.argv[1:5])
 samples = []
 for line in open("samples"):
     m = re.match(r"(\d+) handles=(\d+) private=(\d+) unix_anon=(\d+) unix_fds=(\d+)", line)
     if m:
         samples.append(tuple(int(g) for g in m.groups()))
 failures = []
-base = [s for s in samples if s[0] >= 30]
+base = [s for s in samples if s[0] >= settle]
 windows_seen = any(s[1] or s[2] for s in samples)
 if not windows_seen:
     print("Windows figures read 0 throughout (Wine does not report them for another process); "
@@ -110,7 +112,7 @@ handle_at, memory_at = (1, 2) if windows_seen else (4, 3)
 handle_name = "handles" if windows_seen else "open descriptors"
 memory_name = "private bytes" if windows_seen else "anonymous resident bytes"
 if len(base) < 2:
-    failures.append("too few samples after 30 s (%d) to judge growth" % len(base))
+    failures.append("too few samples after %d s (%d) to judge growth" % (settle, len(base)))
 else:
     first, last = base[0], base[-1]
     for name, at, slack in ((handle_name, handle_at, handle_slack), (memory_name, memory_at, private_slack)):

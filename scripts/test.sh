@@ -14,10 +14,8 @@ cmake --preset native >/dev/null
 cmake --build --preset native
 ctest --preset native
 
-if [ -x scripts/fuzz.sh ]; then
-    echo "== fuzz smoke runs"
-    bash scripts/fuzz.sh smoke
-fi
+echo "== fuzz smoke runs"
+bash scripts/fuzz.sh smoke
 
 echo "== win64: configure, build, Wine tier"
 cmake --preset win64 >/dev/null

@@ -3,7 +3,9 @@
 
 QM_PACKAGES=(
     cmake ninja-build g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    # clang and its runtimes (libFuzzer among them) both from Debian's default version: the
+    # fuzz targets link the runtime of the clang that builds them, so neither names a version.
+    clang libclang-rt-dev
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth python3 procps
 )
 

@@ -1,11 +1,21 @@
-# Helpers for the Wine tests of the whole program: lay out a case folder, start the stand-in
-# simulator and the box watcher, run Quillmere.exe and close it. Sourced after common.sh.
+# The one way to run the whole program under Wine with its stand-ins: lay out a folder, start the
+# stand-in simulator and the box watcher, run Quillmere.exe, close it, and end whatever is left.
+# The Wine tier's tests source it after common.sh; the scripts (demo, latency, soak) through
+# scripts/lib/wine-run.sh. Either way the caller has set QM_BIN (the built programs) and
+# defines qm_fail, which these functions call when something they waited for did not come.
+# The PIDs they keep (QM_HOST_PID, QM_WATCHER_PID, QM_PROGRAM_PID) are those of the `wine`
+# launchers, which exec into the Windows processes.
+
+# qm_lay_out_programs DIR: copies the program, the stand-in driver and the tools into DIR.
+qm_lay_out_programs() {
+    cp "$QM_BIN/Quillmere.exe" "$QM_BIN/vJoyInterface.dll" "$QM_BIN/simhost.exe" "$QM_BIN/wintest.exe" "$1/"
+}
 
 # qm_program_case NAME: a fresh folder holding the program, the stand-in driver and the tools.
 qm_program_case() {
     local dir
     dir=$(qm_case_dir "$1")
-    cp "$QM_BIN/Quillmere.exe" "$QM_BIN/vJoyInterface.dll" "$QM_BIN/simhost.exe" "$QM_BIN/wintest.exe" "$dir/"
+    qm_lay_out_programs "$dir"
     echo "$dir"
 }
 
@@ -18,8 +28,15 @@ qm_start_host() {
     (cd "$dir" && wine wintest.exe wait FS98MAIN 20) || qm_fail "simhost.exe showed no FS98MAIN window"
 }
 
+# qm_stop_host DIR: closes the stand-in simulator's window and waits (at most 20 s) for it to end.
+qm_stop_host() {
+    (cd "$1" && wine wintest.exe close FS98MAIN) || qm_fail "no FS98MAIN window to close"
+    qm_wait_pid "$QM_HOST_PID" 20 || qm_fail "simhost.exe did not end"
+    QM_HOST_PID=
+}
+
 # qm_watch_boxes DIR SECONDS: records and answers every "Quillmere Error" box into DIR/boxes.txt,
-# the ticks at which each was seen and answered into DIR/boxes.times.
+# the ticks at which each was seen and answered into DIR/boxes.times. SECONDS 0: until ended.
 qm_watch_boxes() {
     (cd "$1" && exec wine wintest.exe watch-boxes boxes.txt 300 "$2" boxes.times >/dev/null 2>&1) &
     QM_WATCHER_PID=$!
@@ -37,22 +54,27 @@ qm_stop_program() {
     qm_wait_program
 }
 
-# Waits (at most 60 s) for the program to end by itself and sets QM_EXIT to its exit code.
-qm_wait_program() {
-    local i
-    for i in $(seq 600); do
-        kill -0 "$QM_PROGRAM_PID" 2>/dev/null || break
+# qm_wait_pid PID SECONDS: waits for a process this shell started to end and sets QM_WAITED to
+# its exit code; returns 1, QM_WAITED "timeout", if it still runs after SECONDS. Runs in the
+# starting shell itself (never in $(...)): only that shell can collect the exit code.
+qm_wait_pid() {
+    local pid=$1 i
+    for i in $(seq $(($2 * 10))); do
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    if kill -0 "$QM_PROGRAM_PID" 2>/dev/null; then
-        qm_fail "Quillmere.exe did not end"
-        QM_EXIT=timeout
-        return
+    if kill -0 "$pid" 2>/dev/null; then
+        QM_WAITED=timeout
+        return 1
     fi
-    set +e
-    wait "$QM_PROGRAM_PID"
-    QM_EXIT=$?
-    set -e
+    QM_WAITED=0
+    wait "$pid" || QM_WAITED=$?
+}
+
+# Waits (at most 60 s) for the program to end by itself and sets QM_EXIT to its exit code.
+qm_wait_program() {
+    qm_wait_pid "$QM_PROGRAM_PID" 60 || qm_fail "Quillmere.exe did not end"
+    QM_EXIT=$QM_WAITED
 }
 
 # qm_expect_running WHEN: the program must still be running, e.g. "while the host hung".
@@ -63,4 +85,14 @@ qm_expect_running() {
 # qm_expect_no_boxes DIR: the box watcher in DIR recorded no warning box.
 qm_expect_no_boxes() {
     [ ! -s "$1/boxes.txt" ] || qm_fail "unexpected boxes: $(cat "$1/boxes.txt")"
+}
+
+# qm_end_started: ends the launchers these functions started and are still running. The Windows
+# processes behind them go with the prefix's `wineserver -k`, which the caller's end runs next.
+qm_end_started() {
+    local pid
+    for pid in ${QM_HOST_PID:-} ${QM_WATCHER_PID:-} ${QM_PROGRAM_PID:-}; do
+        kill "$pid" 2>/dev/null || true
+    done
+    QM_HOST_PID= QM_WATCHER_PID= QM_PROGRAM_PID=
 }

@@ -24,7 +24,7 @@
 namespace {
 
 std::string g_modulePath = "C:\\Quillmere\\Quillmere.exe";
-int g_profileReads = 0;
+void (*g_profileReadHook)(void);
 void (*g_attributesHook)(void);
 
 // What a file looked like when its archive attribute was last cleared. A file whose current
@@ -144,7 +144,7 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-int ProfileReadCount() { return g_profileReads; }
+void SetProfileReadHook(void (*hook)(void)) { g_profileReadHook = hook; }
 
 void SetFileAttributesHook(void (*hook)(void)) { g_attributesHook = hook; }
 
@@ -188,7 +188,7 @@ BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR returned,
                                DWORD size, LPCSTR fileName) {
-    ++g_profileReads;
+    if (g_profileReadHook != nullptr) g_profileReadHook();
     std::string value;
     // A file that cannot be read gives the default, as a missing key does.
     bool read = !fake::CallFails("GetPrivateProfileStringA");

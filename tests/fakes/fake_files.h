@@ -18,7 +18,8 @@ bool FileExists(const std::string& path);
 // the moment a configuration load begins. Null for none.
 void SetFileAttributesHook(void (*hook)(void));
 
-// How many times GetPrivateProfileStringA was called, and with which section/key last.
-int ProfileReadCount();
+// Called at the start of every GetPrivateProfileStringA, so a test can act in the middle of a
+// configuration load (write the file, say). Null for none.
+void SetProfileReadHook(void (*hook)(void));
 
 }  // namespace fake

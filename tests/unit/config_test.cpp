@@ -338,6 +338,30 @@ TEST_F(Loader, UnchangedFileIsLeftAloneAndAWriteIsReadAgain) {
     EXPECT_EQ(MappingTable[1][kControlY].sourceOffset, 0x0BC4);
 }
 
+// The marker is cleared before the file is read, so a save that lands while a load reads the
+// file leaves the marker set, and the next reload takes the saved file up.
+std::string g_iniPath;
+int g_readsUntilSave = -1;
+void SaveDuringTheLoad() {
+    if (g_readsUntilSave > 0 && --g_readsUntilSave == 0) {
+        fake::WriteTextFile(g_iniPath, "[Joystick1]\nY=0BC2,2\n");
+    }
+}
+
+TEST_F(Loader, ASaveDuringALoadIsTakenUpAtTheNextReload) {
+    Write("[Joystick1]\nX=0BC0,2\n");
+    LoadConfiguration();
+    Write("[Joystick1]\nX=0BC4,2\n");
+    g_iniPath = base_ + ".ini";
+    g_readsUntilSave = 5;  // halfway through device 1's keys
+    fake::SetProfileReadHook(SaveDuringTheLoad);
+    LoadConfiguration();
+    fake::SetProfileReadHook(nullptr);
+    LoadConfiguration();
+    EXPECT_EQ(MappingTable[1][kControlX].sourceOffset, 0);
+    EXPECT_EQ(MappingTable[1][kControlY].sourceOffset, 0x0BC2);
+}
+
 TEST_F(Loader, FailedAttributeResetReadsAtEveryReload) {
     Write("[Joystick1]\nX=0BC0,2\n");
     fake::FailCall("SetFileAttributesA", ERROR_ACCESS_DENIED, 1, -1);

@@ -152,6 +152,19 @@ TEST(LogLine, FileThatCannotBeCreatedDropsLinesAndRetries) {
     EXPECT_EQ(fake::ConsoleText(), "Console Started ...\r\n\r\n" + kOpened + "       20: kept\r\n");
 }
 
+TEST(LogLine, AFailedFileWriteKeepsTheLineOffTheConsole) {
+    // The console mirrors the file: what the file did not get, the user must not see either, so
+    // the two never tell different stories.
+    StartRun(nullptr);
+    LogLine("a");
+    fake::FailCall("WriteFile", ERROR_ACCESS_DENIED);  // the next write is the log file's
+    LogLine("lost");
+    LogWrite("\n", 1);
+    LogLine("b");
+    EXPECT_EQ(LogBytes(), kOpened + "        0: a\r\n\n        0: b\r\n");
+    EXPECT_EQ(fake::ConsoleText(), "Console Started ...\r\n\r\n" + kOpened + "        0: a\r\n\n        0: b\r\n");
+}
+
 TEST(LogLine, CutsLongTextAndStillEndsLineWithCrLf) {
     StartRun(nullptr);
     // The stamp takes 11 characters and CR LF 2; the 512-byte buffer holds 511 and the NUL.

@@ -9,9 +9,6 @@ int CycleGuard;
 uint32_t LastCycleTime;
 uint16_t PrimedMask;
 
-// Lives beside the other conversions, whose size tables it shares.
-uint32_t ConvertButtons(int device, int control);
-
 namespace {
 
 const uint32_t kCycleSpacing = 25;  // milliseconds between the starts of two cycles, at least

@@ -38,6 +38,10 @@ static_assert(offsetof(DeviceReport, buttons0) == 76 && offsetof(DeviceReport, p
                   offsetof(DeviceReport, buttons3) == 104,
               "button and hat fields");
 
+// A hat field's value for "centred" (no direction), in either hat mode: continuous hats carry
+// hundredths of a degree, which never reach it.
+const uint32_t kHatCentred = 0xFFFF;
+
 // The driver library's file name, looked for only beside the program and in the system folders.
 #define DRIVER_LIBRARY_NAME "vJoyInterface.dll"
 

@@ -54,10 +54,10 @@ void FeedDevice(int d) {
     int primed = (PrimedMask & bit) != 0;
     BuildReport(d);
     if (!primed) {
-        ResetVJD((uint32_t)d);
+        DriverInUse()->ResetVJD((uint32_t)d);
         PrimedMask = (uint16_t)(PrimedMask | bit);
     }
-    UpdateVJD((uint32_t)d, &FeedReport);
+    DriverInUse()->UpdateVJD((uint32_t)d, &FeedReport);
     LogReportChanges(d, &FeedReport);
 }
 

@@ -12,13 +12,18 @@
 
 #include "config/config.h"
 #include "fake_clock.h"
-#include "fake_driver.h"
+#include "fake_driver_table.h"
 #include "fake_files.h"
 #include "fake_journal.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
 
 namespace feedertest {
+
+// The feeder's tests call the driver through the fake's table, handed in before any test runs,
+// where the program would bind the library at its first driver call. Tests of that binding take
+// the table back with UseDriverTable(nullptr).
+inline const bool kFakeDriverHanded = (UseDriverTable(fake::DriverFunctions()), true);
 
 inline void SetEntry(int device, int control, uint16_t offset, int8_t size, int32_t initial = 0,
                      int32_t first = 0, int32_t second = 0) {

@@ -1,5 +1,4 @@
 // Acquisition of the devices, through the fake's table of driver functions.
-#include <ostream>
 #include <vector>
 
 #include "feeder_support.h"
@@ -118,22 +117,6 @@ TEST(AcquisitionPass, FreeDeviceIsAnnouncedOnceThenHeldQuietly) {
     EXPECT_EQ(log.find("is free", 24), std::string::npos) << log;
 }
 
-// A configured device the driver refuses, beside one it gives: device 3 is refused for a reason
-// of its own in each case, until it turns free.
-struct RefusalCase {
-    const char* name;
-    int32_t status;
-    const char* line;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
-
-const RefusalCase kRefusalCases[] = {
-    {"OwnedByAnotherFeeder", 2, "vJoy device 3 is already owned by another feeder\nCannot continue\r\n"},
-    {"NotInstalled", 3, "vJoy device 3 is not installed or disabled\nCannot continue\r\n"},
-    {"GeneralError", 7, "vJoy device 3 general error\nCannot continue\r\n"},
-};
-
 class RefusedDevice : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusedDevice, IsDroppedEachPassUntilItTurnsFree) {
@@ -162,7 +145,6 @@ TEST_P(RefusedDevice, IsDroppedEachPassUntilItTurnsFree) {
               (std::vector<std::string>{"RelinquishVJD(5)", "RelinquishVJD(3)", "RelinquishVJD(5)"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, RefusedDevice, testing::ValuesIn(kRefusalCases),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Statuses, RefusedDevice, testing::ValuesIn(kRefusalCases), RefusalCaseName);
 
 }  // namespace

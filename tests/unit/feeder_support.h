@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -82,6 +83,24 @@ inline DeviceReport LastReport(int device) {
     memcpy(&r, fake::LastReport(device), sizeof r);
     return r;
 }
+
+// Device 3 configured beside device 5 and refused by the driver, each row for a reason of its own;
+// the acquisition and cycle tests run one process per row.
+struct RefusalCase {
+    const char* name;
+    int32_t status;    // what GetVJDStatus answers for device 3
+    const char* line;  // what the log says of it at each pass
+};
+
+inline const RefusalCase kRefusalCases[] = {
+    {"OwnedByAnotherFeeder", 2, "vJoy device 3 is already owned by another feeder\nCannot continue\r\n"},
+    {"NotInstalled", 3, "vJoy device 3 is not installed or disabled\nCannot continue\r\n"},
+    {"GeneralError", 7, "vJoy device 3 general error\nCannot continue\r\n"},
+};
+
+inline void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+inline std::string RefusalCaseName(const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; }
 
 inline std::string Hex(uint32_t v) {
     char text[16];

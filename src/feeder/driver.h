@@ -85,7 +85,8 @@ extern const DriverTable AbsentDriver;
 int BindDriverLibrary(DriverTable* table);
 
 // The table the feeder calls. Until one is handed in with UseDriverTable, it is the library's,
-// bound at the first call and never again in the run.
+// bound at the first call and never again in the run. Callers ask for it at each call instead of
+// keeping the pointer, so a table handed in takes effect at the very next driver call.
 const DriverTable* DriverInUse(void);
 // Makes |table| the one the feeder calls from its next driver call on; null returns to the
 // library's. The table must outlive its use.

@@ -1,5 +1,6 @@
 // One full poll-and-feed cycle at the largest configuration: 16 devices of 16 controls each,
-// read through the link from an in-process host that answers at once, fed to the fake driver.
+// read through the link from an in-process host that answers at once, fed through the unit tests'
+// table of driver functions.
 //   Unchanged: the host's values stay put, so the change log compares and writes nothing.
 //   Changing:  every value the host serves changes before each cycle, so every control of every
 //              device is logged.
@@ -11,7 +12,7 @@
 
 #include "config/config.h"
 #include "fake_clock.h"
-#include "fake_driver.h"
+#include "fake_driver_table.h"
 #include "fake_ipc.h"
 #include "fake_journal.h"
 #include "feeder/feeder.h"
@@ -39,6 +40,7 @@ void SetUpLargestConfiguration() {
     }
     ConfiguredMask = 0xFFFF;
     PovSwitchMask = 0xFF00;  // half the devices with 4-way hats
+    UseDriverTable(fake::DriverFunctions());
     fake::SetDriverJournal(false);
     fake::SetSendJournal(false);
     fake::SetHost(fake::AnswerBlocks);

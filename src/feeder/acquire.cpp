@@ -31,20 +31,21 @@ void LogDeviceMessage(const char* format, int device) {
 // Makes sure |device| is held by this program. Returns 1 when it is, 0 when it is not (a line
 // says why), -1 when the driver is not enabled (said once per run).
 int32_t AcquireDevice(int device) {
-    if (!vJoyEnabled()) {
+    const DriverTable* driver = DriverInUse();
+    if (!driver->vJoyEnabled()) {
         if (DriverEnabledFlag) {
             LogLine("Function vJoyEnabled Failed - make sure that vJoy is installed and enabled");
             DriverEnabledFlag = 0;
         }
         return -1;
     }
-    int32_t status = GetVJDStatus((uint32_t)device);
+    int32_t status = driver->GetVJDStatus((uint32_t)device);
     switch (status) {
     case kStatusFree:
         LogDeviceMessage("vJoy device %d is free", device);
         [[fallthrough]];
     case kStatusOwned:
-        if (AcquireVJD((uint32_t)device)) return 1;
+        if (driver->AcquireVJD((uint32_t)device)) return 1;
         LogDeviceMessage("Failed to acquire vJoy device number %d", device);
         return 0;
     case kStatusBusy:
@@ -74,6 +75,6 @@ void AcquisitionPass(void) {
 // twice on a normal close, and each run gives back the same devices.
 void RelinquishDevices(void) {
     for (int d = 1; d <= kDeviceCount; ++d) {
-        if ((AcquiredMask >> (d - 1)) & 1u) RelinquishVJD((uint32_t)d);
+        if ((AcquiredMask >> (d - 1)) & 1u) DriverInUse()->RelinquishVJD((uint32_t)d);
     }
 }

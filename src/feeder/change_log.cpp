@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
+#include "platform/packed_fields.h"
 
 namespace {
 
@@ -33,16 +34,13 @@ const LoggedField kButtonFields[4] = {
 };
 const char* const kHatLabels[4] = {"POV1", "POV2", "POV3", "POV4"};
 const char* const kDirectionNames[4] = {"North", "East", "South", "West"};
-const uint32_t kHatCentred = 0xFFFF;
 
 // What each device was last sent; all zero at start, so every first report differs.
 DeviceReport PreviousReports[kDeviceCount + 1];
 char ChangeText[128];
 
 uint32_t FieldAt(const DeviceReport* report, size_t offset) {
-    uint32_t value;
-    memcpy(&value, (const uint8_t*)report + offset, sizeof value);
-    return value;
+    return LoadField((const uint8_t*)report + offset);
 }
 
 void LogAxes(int device, const DeviceReport* now, const DeviceReport* before) {

@@ -16,7 +16,6 @@ const uint32_t kSignExtension[5] = {0xFFFFFF00, 0xFFFFFF00, 0xFFFF0000, 0xFF0000
 const int32_t kAxisTop = 0x8000;
 // (span - 1) * 32768 + span / 2 stays below 2^32 for every span up to this.
 const uint64_t kNarrowSpan = (1u << 17) - 1;
-const uint32_t kHatCentred = 0xFFFF;
 const int32_t kFullCircle = 36000;
 
 uint32_t ReadValueBuffer(const MappingEntry* entry) {
@@ -96,6 +95,12 @@ uint32_t ConvertPov(int device, int hat) {
         if (v < 0) return kHatCentred;
         return (uint32_t)(v % kFullCircle);
     }
+    // A 4-way device carries all four hats in hat field 1, hat j's code in nibble j. Fields 2 to 4
+    // come from the same packing started at their own hat, so every field has the layout of field
+    // 1: hat j's code sits in nibble j whichever field it is read from, and the nibbles of the hats
+    // below the field's own stay 0xF, centred. They look redundant but are not to be cleared or
+    // zeroed: a 0 nibble means North held, and these bytes are part of every report the driver
+    // receives, which its journal and the Wine tier's report checks compare byte for byte.
     uint32_t packed = kHatCentred;
     for (int j = hat; j < 4; ++j) {
         uint8_t b = MappingTable[device][kControlPov1 + j].valueBuffer[0];

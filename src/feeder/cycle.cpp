@@ -9,9 +9,6 @@ int CycleGuard;
 uint32_t LastCycleTime;
 uint16_t PrimedMask;
 
-// Lives beside the other conversions, whose size tables it shares.
-uint32_t ConvertButtons(int device, int control);
-
 namespace {
 
 const uint32_t kCycleSpacing = 25;  // milliseconds between the starts of two cycles, at least
@@ -57,10 +54,10 @@ void FeedDevice(int d) {
     int primed = (PrimedMask & bit) != 0;
     BuildReport(d);
     if (!primed) {
-        ResetVJD((uint32_t)d);
+        DriverInUse()->ResetVJD((uint32_t)d);
         PrimedMask = (uint16_t)(PrimedMask | bit);
     }
-    UpdateVJD((uint32_t)d, &FeedReport);
+    DriverInUse()->UpdateVJD((uint32_t)d, &FeedReport);
     LogReportChanges(d, &FeedReport);
 }
 

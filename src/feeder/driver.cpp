@@ -6,84 +6,66 @@
 
 namespace {
 
-typedef BOOL (*EnabledFunction)(void);
-typedef int32_t (*StatusFunction)(uint32_t);
-typedef BOOL (*DeviceFunction)(uint32_t);
-typedef void (*RelinquishFunction)(uint32_t);
-typedef BOOL (*UpdateFunction)(uint32_t, void*);
-
-int BindingTried;
-HMODULE DriverLibrary;
-EnabledFunction EnabledEntry;
-StatusFunction StatusEntry;
-DeviceFunction AcquireEntry;
-RelinquishFunction RelinquishEntry;
-DeviceFunction ResetEntry;
-UpdateFunction UpdateEntry;
+BOOL DRIVER_CALL AbsentEnabled(void) { return FALSE; }
+int32_t DRIVER_CALL AbsentStatus(uint32_t) { return 0; }
+BOOL DRIVER_CALL AbsentDeviceCall(uint32_t) { return FALSE; }
+void DRIVER_CALL AbsentRelinquish(uint32_t) {}
+BOOL DRIVER_CALL AbsentUpdate(uint32_t, void*) { return FALSE; }
 
 // GetProcAddress hands out a generic function pointer; going through void(*)(void) tells the
 // compiler the cast to the real signature is meant.
 typedef void (*AnyFunction)(void);
 
-AnyFunction FindEntry(const char* name) {
-    return (AnyFunction)GetProcAddress(DriverLibrary, name);
-}
+// In the order of DriverTable's entries.
+const char* const kEntryNames[6] = {
+    "vJoyEnabled", "GetVJDStatus", "AcquireVJD", "RelinquishVJD", "ResetVJD", "UpdateVJD",
+};
 
-// Loads the library and looks up all six functions, once per run. Leaves every entry null unless
-// all six were found, so the driver is either wholly there or counts as not enabled.
-void BindDriver(void) {
-    if (BindingTried) return;
-    BindingTried = 1;
-    DriverLibrary = LoadLibraryExA(DRIVER_LIBRARY_NAME, NULL,
-                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (DriverLibrary == NULL) return;
-    AnyFunction enabled = FindEntry("vJoyEnabled");
-    AnyFunction status = FindEntry("GetVJDStatus");
-    AnyFunction acquire = FindEntry("AcquireVJD");
-    AnyFunction relinquish = FindEntry("RelinquishVJD");
-    AnyFunction reset = FindEntry("ResetVJD");
-    AnyFunction update = FindEntry("UpdateVJD");
-    if (!enabled || !status || !acquire || !relinquish || !reset || !update) {
-        FreeLibrary(DriverLibrary);
-        DriverLibrary = NULL;
-        return;
-    }
-    EnabledEntry = (EnabledFunction)enabled;
-    StatusEntry = (StatusFunction)status;
-    AcquireEntry = (DeviceFunction)acquire;
-    RelinquishEntry = (RelinquishFunction)relinquish;
-    ResetEntry = (DeviceFunction)reset;
-    UpdateEntry = (UpdateFunction)update;
-}
+const DriverTable* HandedTable;  // a table handed in; null: the library's
+int LibraryTried;                // the library is looked for once per run, found or not
+DriverTable LibraryTable;        // what that binding left
 
 }  // namespace
 
-BOOL vJoyEnabled(void) {
-    BindDriver();
-    return EnabledEntry ? EnabledEntry() : FALSE;
+const DriverTable AbsentDriver = {
+    AbsentEnabled, AbsentStatus, AbsentDeviceCall, AbsentRelinquish, AbsentDeviceCall, AbsentUpdate,
+};
+
+// The table is filled only once all six were found: a library that lacks one function is given
+// back whole, and a half-bound table never reaches the feeder.
+int BindDriverLibrary(DriverTable* table) {
+    *table = AbsentDriver;
+    HMODULE library = LoadLibraryExA(DRIVER_LIBRARY_NAME, NULL,
+                                     LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library == NULL) return 0;
+    AnyFunction found[6];
+    int missing = 0;
+    for (int i = 0; i < 6; ++i) {
+        found[i] = (AnyFunction)GetProcAddress(library, kEntryNames[i]);
+        if (found[i] == NULL) missing = 1;
+    }
+    if (missing) {
+        FreeLibrary(library);
+        return 0;
+    }
+    table->vJoyEnabled = (DriverEnabledFunction*)found[0];
+    table->GetVJDStatus = (DriverStatusFunction*)found[1];
+    table->AcquireVJD = (DriverDeviceFunction*)found[2];
+    table->RelinquishVJD = (DriverRelinquishFunction*)found[3];
+    table->ResetVJD = (DriverDeviceFunction*)found[4];
+    table->UpdateVJD = (DriverUpdateFunction*)found[5];
+    return 1;
 }
 
-int32_t GetVJDStatus(uint32_t device) {
-    BindDriver();
-    return StatusEntry ? StatusEntry(device) : 0;
+const DriverTable* DriverInUse(void) {
+    if (HandedTable != NULL) return HandedTable;
+    if (!LibraryTried) {
+        LibraryTried = 1;
+        BindDriverLibrary(&LibraryTable);
+    }
+    return &LibraryTable;
 }
 
-BOOL AcquireVJD(uint32_t device) {
-    BindDriver();
-    return AcquireEntry ? AcquireEntry(device) : FALSE;
-}
-
-void RelinquishVJD(uint32_t device) {
-    BindDriver();
-    if (RelinquishEntry) RelinquishEntry(device);
-}
-
-BOOL ResetVJD(uint32_t device) {
-    BindDriver();
-    return ResetEntry ? ResetEntry(device) : FALSE;
-}
-
-BOOL UpdateVJD(uint32_t device, void* report) {
-    BindDriver();
-    return UpdateEntry ? UpdateEntry(device, report) : FALSE;
+void UseDriverTable(const DriverTable* table) {
+    HandedTable = table;
 }

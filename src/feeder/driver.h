@@ -38,15 +38,56 @@ static_assert(offsetof(DeviceReport, buttons0) == 76 && offsetof(DeviceReport, p
                   offsetof(DeviceReport, buttons3) == 104,
               "button and hat fields");
 
+// A hat field's value for "centred" (no direction), in either hat mode: continuous hats carry
+// hundredths of a degree, which never reach it.
+const uint32_t kHatCentred = 0xFFFF;
+
 // The driver library's file name, looked for only beside the program and in the system folders.
 #define DRIVER_LIBRARY_NAME "vJoyInterface.dll"
 
-// The six driver functions, as this program calls them. Each binds the library on first use;
-// when the library or any of its six functions is missing, vJoyEnabled answers FALSE and the
-// others do nothing and answer 0.
-BOOL vJoyEnabled(void);
-int32_t GetVJDStatus(uint32_t device);
-BOOL AcquireVJD(uint32_t device);
-void RelinquishVJD(uint32_t device);
-BOOL ResetVJD(uint32_t device);
-BOOL UpdateVJD(uint32_t device, void* report);
+// The driver library's six functions: C calling convention, undecorated C names, the device
+// number as an unsigned 32-bit integer. The stand-in library under tools/ declares its exports
+// with these same types, so a change here that it does not follow fails its build.
+#ifdef _WIN32
+#define DRIVER_CALL __cdecl
+#else
+#define DRIVER_CALL
+#endif
+
+extern "C" {
+typedef BOOL DRIVER_CALL DriverEnabledFunction(void);
+typedef int32_t DRIVER_CALL DriverStatusFunction(uint32_t device);
+typedef BOOL DRIVER_CALL DriverDeviceFunction(uint32_t device);  // AcquireVJD and ResetVJD
+typedef void DRIVER_CALL DriverRelinquishFunction(uint32_t device);
+typedef BOOL DRIVER_CALL DriverUpdateFunction(uint32_t device, void* report);
+}
+
+// Every call the feeder makes to the driver goes through one of these tables, so the feeder
+// never knows whether it talks to the library, to a driver that is not there, or to a test.
+// Each entry is named after the driver function it stands for; none is ever null.
+struct DriverTable {
+    DriverEnabledFunction* vJoyEnabled;
+    DriverStatusFunction* GetVJDStatus;
+    DriverDeviceFunction* AcquireVJD;
+    DriverRelinquishFunction* RelinquishVJD;
+    DriverDeviceFunction* ResetVJD;
+    DriverUpdateFunction* UpdateVJD;
+};
+
+// The driver that is not there: vJoyEnabled answers FALSE, GetVJDStatus 0, the others do
+// nothing and answer FALSE. What the binding leaves when the library or a function is missing.
+extern const DriverTable AbsentDriver;
+
+// Loads the driver library from the program's folder and the system folders only, and fills
+// |table| with its six functions. Returns 1 when all six were found (the library then stays
+// loaded for the rest of the run); otherwise fills |table| with AbsentDriver's entries, gives the
+// library back if it had been loaded, and returns 0.
+int BindDriverLibrary(DriverTable* table);
+
+// The table the feeder calls. Until one is handed in with UseDriverTable, it is the library's,
+// bound at the first call and never again in the run. Callers ask for it at each call instead of
+// keeping the pointer, so a table handed in takes effect at the very next driver call.
+const DriverTable* DriverInUse(void);
+// Makes |table| the one the feeder calls from its next driver call on; null returns to the
+// library's. The table must outlive its use.
+void UseDriverTable(const DriverTable* table);

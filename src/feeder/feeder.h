@@ -23,7 +23,15 @@ extern uint32_t LastCycleTime;
 extern uint16_t PrimedMask;  // bit d-1: device d has had its reset and first report
 
 void RunFeedCycle(void);
+
+// The conversions live in convert.cpp, which keeps the size tables they share.
+// Axis (device, control) on the driver's 1..32768 scale; 0 for an entry without a source.
 int32_t ConvertAxis(int device, int control);
+// Button group (device, control): the value read, masked to the entry's size and never sign
+// extended; the entry's initial value untouched while the device has not had its first report.
+uint32_t ConvertButtons(int device, int control);
+// Hat field |hat|+1 (0..3) of |device|: hundredths of a degree or packed 4-way codes;
+// kHatCentred before the device's first report.
 uint32_t ConvertPov(int device, int hat);
 
 // --- change log ---

@@ -4,17 +4,10 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "platform/packed_fields.h"
 #include "simlink/simlink.h"
 
 namespace {
-
-uint32_t LoadField(const uint8_t* at) {
-    uint32_t value;
-    memcpy(&value, at, sizeof value);  // records are packed: fields sit at any byte
-    return value;
-}
-
-void StoreField(uint8_t* at, uint32_t value) { memcpy(at, &value, sizeof value); }
 
 // Copies 1 to 4 bytes with fixed-size moves: a copy per read of every cycle, too short to be
 // worth a call into the library's general copy.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "log/log.h"
+#include "platform/packed_fields.h"
 #include "simlink/simlink.h"
 
 HWND SimulatorWindow;
@@ -22,10 +23,6 @@ static const char kLinkMessageName[] = "FsasmLib:IPC";
 static const uint32_t kTerminatorSize = 4;
 
 enum { kLinkNameSize = 40 };  // "FsasmLib:IPC:" + two 8-digit hex numbers + ':' + NUL
-
-static void StoreField(uint8_t* at, uint32_t value) {
-    memcpy(at, &value, sizeof value);  // records are packed: fields sit at any byte
-}
 
 // The link name, the same for the whole life of the process: the atom's name and the mapping's.
 static void FormatLinkName(char* name) {

@@ -1,56 +1,5 @@
-// A fake of the virtual joystick driver's library: LoadLibraryExA, GetProcAddress and
-// FreeLibrary hand out six stand-in driver functions whose answers a test scripts. Every call
-// is recorded in the journal as e.g. "GetVJDStatus(3)" or "UpdateVJD(3)", and every report
-// UpdateVJD receives is kept whole for assertions.
+// Former name of fake_driver_table.h, kept only while tests outside the feeder's still include
+// it; include fake_driver_table.h instead.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "platform/win32.h"
-
-namespace fake {
-
-enum {
-    kFakeDeviceCount = 16,
-    kFakeReportSize = 108,
-};
-
-// The library is not found at all (LoadLibraryExA fails with ERROR_MOD_NOT_FOUND).
-void SetDriverLibraryMissing(bool missing);
-// GetProcAddress finds no function of this name (one of the six), with ERROR_PROC_NOT_FOUND.
-void SetDriverFunctionMissing(const char* name);
-
-// What vJoyEnabled answers (default TRUE).
-void SetDriverEnabled(BOOL enabled);
-// What GetVJDStatus answers for |device| (default 1, free). A successful AcquireVJD turns a
-// free device's status to 0 (held by the caller); RelinquishVJD turns 0 back to 1.
-void SetDeviceStatus(int device, int32_t status);
-int32_t DeviceStatus(int device);
-// What AcquireVJD answers for |device| (default TRUE).
-void SetAcquireResult(int device, BOOL result);
-
-// Whether driver calls are written to the journal and their reports kept (default true). Off,
-// the fake allocates nothing, so a test can count the system's own allocations; the counters
-// and LastReport below are kept either way.
-void SetDriverJournal(bool on);
-
-// Called at the start of each of the six driver calls with the function's name and the device
-// (0 for vJoyEnabled), so a test can look at the system's state in the middle of a cycle or
-// call back into it. Null (the default) for none.
-void SetDriverHook(void (*hook)(const char* function, uint32_t device));
-
-// One UpdateVJD call as the fake received it.
-struct UpdateRecord {
-    uint32_t device;
-    uint8_t bytes[kFakeReportSize];
-};
-// Every UpdateVJD call, oldest first (only while the journal is on).
-const std::vector<UpdateRecord>& Updates();
-// The bytes of the last report |device| received, all zero when none came.
-const uint8_t* LastReport(int device);
-
-// Calls of each of the six functions so far, by name ("UpdateVJD" etc.); 0 for other names.
-int DriverCallCount(const char* name);
-
-}  // namespace fake
+#include "fake_driver_table.h"

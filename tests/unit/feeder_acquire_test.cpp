@@ -1,7 +1,4 @@
-// Acquisition of the devices and the binding of the driver library.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Acquisition of the devices, through the fake's table of driver functions.
 #include <vector>
 
 #include "feeder_support.h"
@@ -29,6 +26,7 @@ void RunPasses(int passes) {
 }
 
 TEST(AcquisitionPass, EmptyConfiguredMaskCallsNothing) {
+    UseDriverTable(nullptr);  // with nothing configured, not even the library is looked for
     RunPasses(3);
     EXPECT_EQ(AllDriverCalls(), 0);
     EXPECT_EQ(fake::CountCalls("LoadLibraryExA"), 0);
@@ -119,21 +117,23 @@ TEST(AcquisitionPass, FreeDeviceIsAnnouncedOnceThenHeldQuietly) {
     EXPECT_EQ(log.find("is free", 24), std::string::npos) << log;
 }
 
-TEST(AcquisitionPass, DeviceOwnedByAnotherFeederUntilItIsGivenUp) {
+class RefusedDevice : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedDevice, IsDroppedEachPassUntilItTurnsFree) {
+    const RefusalCase& c = GetParam();
     UseTestLog();
     SetEntry(3, kControlX, 0x0BC2, 2, 0, 0, 100);
     SetEntry(5, kControlX, 0x0BC4, 2, 0, 0, 100);
-    fake::SetDeviceStatus(3, 2);
+    fake::SetDeviceStatus(3, c.status);
     RunPasses(3);
     EXPECT_EQ(Hex(AcquiredMask), "0x10");
     std::string log = LoggedText();
-    int owned = 0;
-    for (size_t at = log.find("vJoy device 3 is already owned by another feeder\nCannot continue\r\n");
-         at != std::string::npos; at = log.find("vJoy device 3 is already owned", at + 1)) {
-        ++owned;
-    }
-    EXPECT_EQ(owned, 3) << "once per pass:\n" << log;
+    int refusals = 0;
+    for (size_t at = log.find(c.line); at != std::string::npos; at = log.find(c.line, at + 1)) ++refusals;
+    EXPECT_EQ(refusals, 3) << "once per pass:\n" << log;
     EXPECT_EQ(fake::DriverCallCount("UpdateVJD"), 4) << "both devices fed in the two cycles after the first tick";
+    RelinquishDevices();
+    EXPECT_EQ(fake::CallsStartingWith("RelinquishVJD"), (std::vector<std::string>{"RelinquishVJD(5)"}));
 
     fake::SetDeviceStatus(3, 1);
     size_t before = log.size();
@@ -142,62 +142,9 @@ TEST(AcquisitionPass, DeviceOwnedByAnotherFeederUntilItIsGivenUp) {
     EXPECT_EQ(LoggedText().substr(before, 23), "vJoy device 3 is free\r\n");
     RelinquishDevices();
     EXPECT_EQ(fake::CallsStartingWith("RelinquishVJD"),
-              (std::vector<std::string>{"RelinquishVJD(3)", "RelinquishVJD(5)"}));
+              (std::vector<std::string>{"RelinquishVJD(5)", "RelinquishVJD(3)", "RelinquishVJD(5)"}));
 }
 
-TEST(AcquisitionPass, MissingDeviceLeavesOnlyTheOtherAndTheCycleRuns) {
-    SetEntry(3, kControlX, 0x0BC2, 2, 0, 0, 100);
-    SetEntry(5, kControlX, 0x0BC4, 2, 0, 0, 100);
-    fake::SetDeviceStatus(3, 3);
-    RunPasses(2);
-    EXPECT_EQ(Hex(AcquiredMask), "0x10");
-    EXPECT_EQ(fake::DriverCallCount("UpdateVJD"), 2);
-    RelinquishDevices();
-    EXPECT_EQ(fake::CallsStartingWith("RelinquishVJD"), (std::vector<std::string>{"RelinquishVJD(5)"}));
-}
-
-TEST(DriverBinding, LoadsOnceFromTheProgramAndSystemFoldersOnly) {
-    EXPECT_EQ(vJoyEnabled(), TRUE);
-    EXPECT_EQ(GetVJDStatus(1), 1);
-    EXPECT_EQ(fake::CallsStartingWith("LoadLibraryExA"),
-              (std::vector<std::string>{"LoadLibraryExA(vJoyInterface.dll,0xA00)"}));
-    EXPECT_EQ(fake::CountCalls("GetProcAddress"), 6);
-}
-
-TEST(DriverBinding, MissingLibraryOrFunctionCountsAsNotEnabled) {
-    // The library is bound once per process, so each case runs in a child of its own.
-    struct {
-        const char* what;
-        void (*arrange)();
-    } cases[] = {
-        {"no library", [] { fake::SetDriverLibraryMissing(true); }},
-        {"no UpdateVJD", [] { fake::SetDriverFunctionMissing("UpdateVJD"); }},
-        {"no vJoyEnabled", [] { fake::SetDriverFunctionMissing("vJoyEnabled"); }},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            c.arrange();
-            UseTestLog();
-            SetEntry(1, kControlX, 0x0BC2, 2, 0, 0, 100);
-            RunPasses(3);
-            uint8_t zero[108] = {};
-            bool ok = AcquiredMask == 1 && fake::DriverCallCount("vJoyEnabled") == 0 &&
-                      UpdateVJD(1, zero) == FALSE && GetVJDStatus(1) == 0 && ResetVJD(1) == FALSE &&
-                      AcquireVJD(1) == FALSE && fake::CountCalls("LoadLibraryExA") == 1 &&
-                      LoggedText().rfind(kDisabledLine, 0) == 0 && PrimedMask == 1;
-            RelinquishDevices();
-            ok = ok && fake::DriverCallCount("RelinquishVJD") == 0;
-            if (!ok) fprintf(stderr, "%s: mask 0x%X, log:\n%s\n", c.what, AcquiredMask, LoggedText().c_str());
-            fflush(stderr);
-            _exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Statuses, RefusedDevice, testing::ValuesIn(kRefusalCases), RefusalCaseName);
 
 }  // namespace

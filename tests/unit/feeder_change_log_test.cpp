@@ -19,27 +19,67 @@ std::string LinesOf(int device, const DeviceReport& report) {
     return LoggedText().substr(before);
 }
 
-TEST(LogReportChanges, FirstAndSecondReportOfTheExample) {
-    UseTestLog();
-    DeviceReport r = ReportFor(1);
-    r.axisX = 16384;
-    for (uint32_t& pov : r.pov) pov = 0xFFFF;
-    EXPECT_EQ(LinesOf(1, r),
-              "Joy 1: X = 0\r\nJoy 1: POV1 = Off\r\nJoy 1: POV2 = Off\r\nJoy 1: POV3 = Off\r\n"
-              "Joy 1: POV4 = Off\r\n\n");
-    r.axisX = 16264;
-    for (uint32_t& pov : r.pov) pov = 0;
-    EXPECT_EQ(LinesOf(1, r),
-              "Joy 1: X = 120\r\nJoy 1: POV1 = 0.00\r\nJoy 1: POV2 = 0.00\r\nJoy 1: POV3 = 0.00\r\n"
-              "Joy 1: POV4 = 0.00\r\n\n");
-}
+// Two reports in a row to one device: what the first writes, then what the second writes against
+// it. The second report is the first with |change| applied.
+struct SequenceCase {
+    const char* what;
+    int device;
+    bool fourWay;
+    void (*first)(DeviceReport*);
+    const char* firstLines;
+    void (*change)(DeviceReport*);
+    const char* secondLines;
+};
 
-TEST(LogReportChanges, UnchangedReportWritesNothingNotEvenTheLineFeed) {
+const SequenceCase kSequenceCases[] = {
+    {"the worked example", 1, false,
+     [](DeviceReport* r) {
+         r->axisX = 16384;
+         for (uint32_t& pov : r->pov) pov = 0xFFFF;
+     },
+     "Joy 1: X = 0\r\nJoy 1: POV1 = Off\r\nJoy 1: POV2 = Off\r\nJoy 1: POV3 = Off\r\nJoy 1: POV4 = Off\r\n\n",
+     [](DeviceReport* r) {
+         r->axisX = 16264;
+         for (uint32_t& pov : r->pov) pov = 0;
+     },
+     "Joy 1: X = 120\r\nJoy 1: POV1 = 0.00\r\nJoy 1: POV2 = 0.00\r\nJoy 1: POV3 = 0.00\r\n"
+     "Joy 1: POV4 = 0.00\r\n\n"},
+    {"an unchanged report writes nothing, not even the line feed", 2, false,
+     [](DeviceReport* r) { r->axisY = 500; }, "Joy 2: Y = 15884\r\n\n",
+     [](DeviceReport*) {}, ""},
+    {"an axis losing its source reads 16384 (axis value 0)", 4, false,
+     [](DeviceReport* r) { r->axisS = 100; }, "Joy 4: S = 16284\r\n\n",
+     [](DeviceReport* r) { r->axisS = 0; }, "Joy 4: S = 16384\r\n\n"},
+    {"4-way hats leaving centre: only the hats that moved", 6, true,
+     [](DeviceReport* r) {
+         for (uint32_t& pov : r->pov) pov = 0xFFFF;
+     },
+     "Joy 6: POV1 = Off\r\nJoy 6: POV2 = Off\r\nJoy 6: POV3 = Off\r\nJoy 6: POV4 = Off\r\n\n",
+     [](DeviceReport* r) { r->pov[0] = 0x3F10; },
+     "Joy 6: POV1 = North\r\nJoy 6: POV2 = East\r\nJoy 6: POV4 = West\r\n\n"},
+    {"one button group changing logs that group only", 8, false,
+     [](DeviceReport* r) {
+         r->buttons0 = 1;
+         r->buttons2 = 2;
+     },
+     "Joy 8: Btns  0-31 = x00000001\r\nJoy 8: Btns 64-95 = x00000002\r\n\n",
+     [](DeviceReport* r) { r->buttons2 = 6; }, "Joy 8: Btns 64-95 = x00000006\r\n\n"},
+    {"a continuous hat centring again", 11, false,
+     [](DeviceReport* r) { r->pov[2] = 18000; }, "Joy 11: POV3 = 180.00\r\n\n",
+     [](DeviceReport* r) { r->pov[2] = 0xFFFF; }, "Joy 11: POV3 = Off\r\n\n"},
+};
+
+TEST(LogReportChanges, SequenceTable) {
     UseTestLog();
-    DeviceReport r = ReportFor(2);
-    r.axisY = 500;
-    EXPECT_EQ(LinesOf(2, r), "Joy 2: Y = 15884\r\n\n");
-    EXPECT_EQ(LinesOf(2, r), "");
+    for (const SequenceCase& c : kSequenceCases) {
+        SCOPED_TRACE(c.what);
+        PovSwitchMask = c.fourWay ? (uint16_t)(1u << (c.device - 1)) : 0;
+        DeviceReport r = ReportFor(c.device);
+        c.first(&r);
+        EXPECT_EQ(LinesOf(c.device, r), c.firstLines);
+        c.change(&r);
+        EXPECT_EQ(LinesOf(c.device, r), c.secondLines);
+    }
 }
 
 struct FieldCase {
@@ -97,36 +137,6 @@ TEST(LogReportChanges, FieldTable) {
         c.set(&r);
         EXPECT_EQ(LinesOf(3, r), c.expected);
     }
-}
-
-TEST(LogReportChanges, AxisWithoutSourceAfterOneWithIt) {
-    UseTestLog();
-    DeviceReport r = ReportFor(4);
-    r.axisS = 100;
-    LogReportChanges(4, &r);
-    r.axisS = 0;
-    EXPECT_EQ(LinesOf(4, r), "Joy 4: S = 16384\r\n\n");
-}
-
-TEST(LogReportChanges, FourWayFromCentredLogsOnlyTheHatsThatMoved) {
-    UseTestLog();
-    PovSwitchMask = 0x0020;
-    DeviceReport r = ReportFor(6);
-    for (uint32_t& pov : r.pov) pov = 0xFFFF;
-    EXPECT_EQ(LinesOf(6, r),
-              "Joy 6: POV1 = Off\r\nJoy 6: POV2 = Off\r\nJoy 6: POV3 = Off\r\nJoy 6: POV4 = Off\r\n\n");
-    r.pov[0] = 0x3F10;
-    EXPECT_EQ(LinesOf(6, r), "Joy 6: POV1 = North\r\nJoy 6: POV2 = East\r\nJoy 6: POV4 = West\r\n\n");
-}
-
-TEST(LogReportChanges, OneButtonGroupChangingLogsThatGroupOnly) {
-    UseTestLog();
-    DeviceReport r = ReportFor(8);
-    r.buttons0 = 1;
-    r.buttons2 = 2;
-    LogReportChanges(8, &r);
-    r.buttons2 = 6;
-    EXPECT_EQ(LinesOf(8, r), "Joy 8: Btns 64-95 = x00000006\r\n\n");
 }
 
 TEST(LogReportChanges, StoreIsPerDevice) {

@@ -49,20 +49,22 @@ TEST(RunFeedCycle, FirstReportCarriesInitialValuesAndCentredHats) {
     EXPECT_EQ(DriverCalls(), (std::vector<std::string>{"ResetVJD(1)", "UpdateVJD(1)", "UpdateVJD(1)"}));
 }
 
-uint16_t g_primedSeen[2];
-void NotePrimedMask(const char* function, uint32_t) {
-    if (strcmp(function, "ResetVJD") == 0) g_primedSeen[0] = PrimedMask;
-    if (strcmp(function, "UpdateVJD") == 0) g_primedSeen[1] = PrimedMask;
-}
-
-TEST(RunFeedCycle, PrimedBitIsSetBetweenResetAndUpdate) {
+TEST(RunFeedCycle, DeviceConfiguredLaterGetsItsOwnResetAndFirstReport) {
     SetEntry(4, kControlX, 0x0BC2, -2, 0, -16384, 16383);
-    fake::SetDriverHook(NotePrimedMask);
+    SetBuffer(4, kControlX, 0x2000);
     StartClock();
     RunCycle();
-    EXPECT_EQ(Hex(g_primedSeen[0]), "0x0");
-    EXPECT_EQ(Hex(g_primedSeen[1]), "0x8");
-    EXPECT_EQ(LastReport(4).axisX, 16384);
+    RunCycle();
+    // A reload brings device 6 in beside the running device 4.
+    SetEntry(6, kControlY, 0x0BC4, 1, 64, 0, 255);
+    SetBuffer(6, kControlY, 255);
+    RunCycle();
+    EXPECT_EQ(DriverCalls(), (std::vector<std::string>{"ResetVJD(4)", "UpdateVJD(4)", "UpdateVJD(4)", "UpdateVJD(4)",
+                                                       "ResetVJD(6)", "UpdateVJD(6)"}));
+    EXPECT_EQ(LastReport(6).axisY, 24576) << "the first report of device 6 carries its initial value 64";
+    EXPECT_EQ(LastReport(4).axisX, 8192) << "device 4 goes on with the value read";
+    RunCycle();
+    EXPECT_EQ(LastReport(6).axisY, 128) << "then the value read, 255";
 }
 
 TEST(RunFeedCycle, ButtonGroupsAreMaskedNotSignExtended) {
@@ -74,19 +76,16 @@ TEST(RunFeedCycle, ButtonGroupsAreMaskedNotSignExtended) {
         {2, 0x8005, 0x8005}, {-2, 0x8005, 0x8005}, {1, 0x8005, 0x05}, {-1, 0xFF, 0xFF},
         {3, 0xFF800001, 0x800001}, {-4, 0xFFFFFFFF, 0xFFFFFFFF}, {0, 0x1234, 0x34},
     };
+    SetEntry(2, kControlBtns3, 0x0C00, 2, 0x77);
+    SetBuffer(2, kControlBtns3, 0x8005);
     StartClock();
+    RunCycle();
+    EXPECT_EQ(Hex(LastReport(2).buttons2), "0x77") << "first report: the initial value, whatever was read";
     for (auto& c : cases) {
         SetEntry(2, kControlBtns3, 0x0C00, c.size, 0x77);
         SetBuffer(2, kControlBtns3, c.buffer);
-        bool primed = PrimedMask & 2;
         RunCycle();
-        if (primed) {
-            EXPECT_EQ(Hex(LastReport(2).buttons2), Hex(c.expected)) << "size " << (int)c.size;
-        } else {
-            EXPECT_EQ(Hex(LastReport(2).buttons2), "0x77") << "first report: the initial value";
-            RunCycle();
-            EXPECT_EQ(Hex(LastReport(2).buttons2), Hex(c.expected)) << "size " << (int)c.size;
-        }
+        EXPECT_EQ(Hex(LastReport(2).buttons2), Hex(c.expected)) << "size " << (int)c.size;
     }
 }
 
@@ -101,36 +100,42 @@ TEST(RunFeedCycle, TimeGateKeepsCyclesTwentyFiveMillisecondsApart) {
     for (auto& s : steps) {
         RunCycle(s.after);
         EXPECT_EQ(fake::DriverCallCount("UpdateVJD"), s.updates) << "at " << fake::Now();
-        EXPECT_EQ(CycleGuard, 0) << "the guard is cleared on both ways out";
     }
 }
 
-int g_nestedGuard = -1;
+// Stands for a warning box inside the cycle, whose message loop delivers a poll tick that is due.
+int g_nestedCalls;
 void CallCycleFromInside(const char* function, uint32_t) {
-    if (strcmp(function, "UpdateVJD") != 0 || g_nestedGuard != -1) return;
+    if (strcmp(function, "UpdateVJD") != 0 || g_nestedCalls != 0) return;
+    ++g_nestedCalls;
     fake::AdvanceClock(100);
     RunFeedCycle();
-    g_nestedGuard = CycleGuard;
 }
 
-TEST(RunFeedCycle, NestedCallReturnsAtOnceAndLeavesTheGuardSet) {
+TEST(RunFeedCycle, NestedCallReturnsAtOnceAndTheNextTickRunsACycle) {
     SetEntry(1, kControlX, 0x0BC2, 2, 0, 0, 100);
     SetEntry(2, kControlX, 0x0BC2, 2, 0, 0, 100);
     StartClock();
     fake::SetDriverHook(CallCycleFromInside);
     RunCycle();
-    EXPECT_EQ(g_nestedGuard, 1);
-    EXPECT_EQ(CycleGuard, 0);
+    ASSERT_EQ(g_nestedCalls, 1);
     EXPECT_EQ(DriverCalls(),
-              (std::vector<std::string>{"ResetVJD(1)", "UpdateVJD(1)", "ResetVJD(2)", "UpdateVJD(2)"}));
+              (std::vector<std::string>{"ResetVJD(1)", "UpdateVJD(1)", "ResetVJD(2)", "UpdateVJD(2)"}))
+        << "the nested call fed nothing, and the outer cycle finished its devices";
+    RunCycle();
+    EXPECT_EQ(DriverCalls(), (std::vector<std::string>{"ResetVJD(1)", "UpdateVJD(1)", "ResetVJD(2)", "UpdateVJD(2)",
+                                                       "UpdateVJD(1)", "UpdateVJD(2)"}))
+        << "the guard was let go: the next tick ran a cycle";
 }
 
-TEST(RunFeedCycle, DevicesThreeAndFiveWithOnlyFiveHeld) {
+class RefusedDeviceInACycle : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedDeviceInACycle, IsFedAndLoggedBesideTheHeldOne) {
     UseTestLog();
     // Initial value 0 at the first range end: the axis reads -16384 on the log's scale.
     SetEntry(3, kControlX, 0x0BC2, 2, 0, 0, 100);
     SetEntry(5, kControlX, 0x0BC4, 2, 0, 0, 100);
-    fake::SetDeviceStatus(3, 2);
+    fake::SetDeviceStatus(3, GetParam().status);
     AcquisitionPass();  // the first tick: the time gate turns this cycle away
     AcquisitionPass();
     fake::AdvanceClock(50);
@@ -140,12 +145,14 @@ TEST(RunFeedCycle, DevicesThreeAndFiveWithOnlyFiveHeld) {
     EXPECT_EQ(DriverCalls(),
               (std::vector<std::string>{"ResetVJD(3)", "UpdateVJD(3)", "ResetVJD(5)", "UpdateVJD(5)"}));
     EXPECT_EQ(LoggedText().substr(before),
-              "vJoy device 3 is already owned by another feeder\nCannot continue\r\n"
-              "Joy 3: X = -16384\r\nJoy 3: POV1 = Off\r\nJoy 3: POV2 = Off\r\nJoy 3: POV3 = Off\r\n"
-              "Joy 3: POV4 = Off\r\n\n"
-              "Joy 5: X = -16384\r\nJoy 5: POV1 = Off\r\nJoy 5: POV2 = Off\r\nJoy 5: POV3 = Off\r\n"
-              "Joy 5: POV4 = Off\r\n\n");
+              std::string(GetParam().line) +
+                  "Joy 3: X = -16384\r\nJoy 3: POV1 = Off\r\nJoy 3: POV2 = Off\r\nJoy 3: POV3 = Off\r\n"
+                  "Joy 3: POV4 = Off\r\n\n"
+                  "Joy 5: X = -16384\r\nJoy 5: POV1 = Off\r\nJoy 5: POV2 = Off\r\nJoy 5: POV3 = Off\r\n"
+                  "Joy 5: POV4 = Off\r\n\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Statuses, RefusedDeviceInACycle, testing::ValuesIn(kRefusalCases), RefusalCaseName);
 
 TEST(RunFeedCycle, ReloadThatEmptiesAPrimedDevice) {
     for (uint16_t povSwitch : {0x0000, 0x0002}) {

@@ -7,18 +7,24 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <regex>
 #include <string>
 
 #include "config/config.h"
 #include "fake_clock.h"
-#include "fake_driver.h"
+#include "fake_driver_table.h"
 #include "fake_files.h"
 #include "fake_journal.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
 
 namespace feedertest {
+
+// The feeder's tests call the driver through the fake's table, handed in before any test runs,
+// where the program would bind the library at its first driver call. Tests of that binding take
+// the table back with UseDriverTable(nullptr).
+inline const bool kFakeDriverHanded = (UseDriverTable(fake::DriverFunctions()), true);
 
 inline void SetEntry(int device, int control, uint16_t offset, int8_t size, int32_t initial = 0,
                      int32_t first = 0, int32_t second = 0) {
@@ -77,6 +83,24 @@ inline DeviceReport LastReport(int device) {
     memcpy(&r, fake::LastReport(device), sizeof r);
     return r;
 }
+
+// Device 3 configured beside device 5 and refused by the driver, each row for a reason of its own;
+// the acquisition and cycle tests run one process per row.
+struct RefusalCase {
+    const char* name;
+    int32_t status;    // what GetVJDStatus answers for device 3
+    const char* line;  // what the log says of it at each pass
+};
+
+inline const RefusalCase kRefusalCases[] = {
+    {"OwnedByAnotherFeeder", 2, "vJoy device 3 is already owned by another feeder\nCannot continue\r\n"},
+    {"NotInstalled", 3, "vJoy device 3 is not installed or disabled\nCannot continue\r\n"},
+    {"GeneralError", 7, "vJoy device 3 general error\nCannot continue\r\n"},
+};
+
+inline void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+inline std::string RefusalCaseName(const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; }
 
 inline std::string Hex(uint32_t v) {
     char text[16];

@@ -7,9 +7,20 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "feeder/driver.h"
 #include "standin.h"
 
 #define STANDIN_EXPORT extern "C" __declspec(dllexport)
+
+// Declared with the program's own types for the six functions, so an export that drifts from
+// what the program calls through its driver table fails to build here instead of misbehaving
+// under Wine.
+STANDIN_EXPORT DriverEnabledFunction vJoyEnabled;
+STANDIN_EXPORT DriverStatusFunction GetVJDStatus;
+STANDIN_EXPORT DriverDeviceFunction AcquireVJD;
+STANDIN_EXPORT DriverRelinquishFunction RelinquishVJD;
+STANDIN_EXPORT DriverDeviceFunction ResetVJD;
+STANDIN_EXPORT DriverUpdateFunction UpdateVJD;
 
 namespace {
 
@@ -36,7 +47,7 @@ void JournalCall(const char* function, uint32_t device, long result, const uint8
 
 }  // namespace
 
-STANDIN_EXPORT BOOL vJoyEnabled(void) {
+STANDIN_EXPORT BOOL DRIVER_CALL vJoyEnabled(void) {
     ReadSettings(&Settings);
     SettingsRead = 1;
     BOOL result = Settings.enabled ? TRUE : FALSE;
@@ -46,7 +57,7 @@ STANDIN_EXPORT BOOL vJoyEnabled(void) {
     return result;
 }
 
-STANDIN_EXPORT int32_t GetVJDStatus(uint32_t device) {
+STANDIN_EXPORT int32_t DRIVER_CALL GetVJDStatus(uint32_t device) {
     EnsureSettings();
     int32_t status = 3;
     if (ValidDevice(device)) {
@@ -57,7 +68,7 @@ STANDIN_EXPORT int32_t GetVJDStatus(uint32_t device) {
     return status;
 }
 
-STANDIN_EXPORT BOOL AcquireVJD(uint32_t device) {
+STANDIN_EXPORT BOOL DRIVER_CALL AcquireVJD(uint32_t device) {
     EnsureSettings();
     BOOL result = FALSE;
     if (ValidDevice(device) && Settings.acquire[device] &&
@@ -69,20 +80,20 @@ STANDIN_EXPORT BOOL AcquireVJD(uint32_t device) {
     return result;
 }
 
-STANDIN_EXPORT void RelinquishVJD(uint32_t device) {
+STANDIN_EXPORT void DRIVER_CALL RelinquishVJD(uint32_t device) {
     if (ValidDevice(device)) Held[device] = false;
     char deviceText[16];
     snprintf(deviceText, sizeof deviceText, "%u", (unsigned)device);
     AppendJournal("RelinquishVJD", deviceText, "-", NULL);
 }
 
-STANDIN_EXPORT BOOL ResetVJD(uint32_t device) {
+STANDIN_EXPORT BOOL DRIVER_CALL ResetVJD(uint32_t device) {
     BOOL result = ValidDevice(device) ? TRUE : FALSE;
     JournalCall("ResetVJD", device, result, NULL);
     return result;
 }
 
-STANDIN_EXPORT BOOL UpdateVJD(uint32_t device, void* report) {
+STANDIN_EXPORT BOOL DRIVER_CALL UpdateVJD(uint32_t device, void* report) {
     BOOL result = ValidDevice(device) && report != NULL ? TRUE : FALSE;
     JournalCall("UpdateVJD", device, result, report ? (const uint8_t*)report : NULL);
     return result;

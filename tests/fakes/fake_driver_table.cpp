@@ -1,6 +1,7 @@
-// The fake driver library. The system binds the driver by name at run time; this fake answers
-// that binding with its own six functions, so the system's binding code runs unchanged in tests.
-#include "fake_driver.h"
+// The unit tests' driver functions, as a table and as a library. Tests of the feeder hand it the
+// table; the binding, which looks the library up by name, gets the same six functions from this
+// fake's LoadLibraryExA and GetProcAddress, so the binding code runs unchanged in tests.
+#include "fake_driver_table.h"
 
 #include <cstring>
 
@@ -39,14 +40,14 @@ void PrepareDevices() {
 
 bool ValidDevice(uint32_t device) { return device >= 1 && device <= (uint32_t)fake::kFakeDeviceCount; }
 
-BOOL FakeEnabled(void) {
+BOOL DRIVER_CALL FakeEnabled(void) {
     if (g_hook) g_hook("vJoyEnabled", 0);
     ++g_callCounts[kEnabled];
     if (g_journal) fake::Record("vJoyEnabled()=%d", g_enabled);
     return g_enabled;
 }
 
-int32_t FakeStatus(uint32_t device) {
+int32_t DRIVER_CALL FakeStatus(uint32_t device) {
     PrepareDevices();
     if (g_hook) g_hook("GetVJDStatus", device);
     ++g_callCounts[kStatus];
@@ -55,7 +56,7 @@ int32_t FakeStatus(uint32_t device) {
     return status;
 }
 
-BOOL FakeAcquire(uint32_t device) {
+BOOL DRIVER_CALL FakeAcquire(uint32_t device) {
     PrepareDevices();
     if (g_hook) g_hook("AcquireVJD", device);
     ++g_callCounts[kAcquire];
@@ -65,7 +66,7 @@ BOOL FakeAcquire(uint32_t device) {
     return result;
 }
 
-void FakeRelinquish(uint32_t device) {
+void DRIVER_CALL FakeRelinquish(uint32_t device) {
     PrepareDevices();
     if (g_hook) g_hook("RelinquishVJD", device);
     ++g_callCounts[kRelinquish];
@@ -73,14 +74,14 @@ void FakeRelinquish(uint32_t device) {
     if (g_journal) fake::Record("RelinquishVJD(%u)", (unsigned)device);
 }
 
-BOOL FakeReset(uint32_t device) {
+BOOL DRIVER_CALL FakeReset(uint32_t device) {
     if (g_hook) g_hook("ResetVJD", device);
     ++g_callCounts[kReset];
     if (g_journal) fake::Record("ResetVJD(%u)", (unsigned)device);
     return TRUE;
 }
 
-BOOL FakeUpdate(uint32_t device, void* report) {
+BOOL DRIVER_CALL FakeUpdate(uint32_t device, void* report) {
     if (g_hook) g_hook("UpdateVJD", device);
     ++g_callCounts[kUpdate];
     if (ValidDevice(device)) memcpy(g_lastReports[device], report, fake::kFakeReportSize);
@@ -94,16 +95,18 @@ BOOL FakeUpdate(uint32_t device, void* report) {
     return TRUE;
 }
 
+const DriverTable kFakeTable = {FakeEnabled, FakeStatus, FakeAcquire, FakeRelinquish, FakeReset, FakeUpdate};
+
 typedef void (*AnyFunction)(void);
 
 AnyFunction FakeEntry(int call) {
     switch (call) {
-    case kEnabled: return (AnyFunction)FakeEnabled;
-    case kStatus: return (AnyFunction)FakeStatus;
-    case kAcquire: return (AnyFunction)FakeAcquire;
-    case kRelinquish: return (AnyFunction)FakeRelinquish;
-    case kReset: return (AnyFunction)FakeReset;
-    case kUpdate: return (AnyFunction)FakeUpdate;
+    case kEnabled: return (AnyFunction)kFakeTable.vJoyEnabled;
+    case kStatus: return (AnyFunction)kFakeTable.GetVJDStatus;
+    case kAcquire: return (AnyFunction)kFakeTable.AcquireVJD;
+    case kRelinquish: return (AnyFunction)kFakeTable.RelinquishVJD;
+    case kReset: return (AnyFunction)kFakeTable.ResetVJD;
+    case kUpdate: return (AnyFunction)kFakeTable.UpdateVJD;
     }
     return nullptr;
 }
@@ -112,11 +115,13 @@ AnyFunction FakeEntry(int call) {
 
 namespace fake {
 
+const DriverTable* DriverFunctions() { return &kFakeTable; }
+
 void SetDriverLibraryMissing(bool missing) { g_libraryMissing = missing; }
 
-void SetDriverFunctionMissing(const char* name) {
+void SetDriverFunctionMissing(const char* name, bool missing) {
     for (int i = 0; i < kDriverCallCount; ++i) {
-        if (strcmp(name, kFunctionNames[i]) == 0) g_functionMissing[i] = true;
+        if (strcmp(name, kFunctionNames[i]) == 0) g_functionMissing[i] = missing;
     }
 }
 

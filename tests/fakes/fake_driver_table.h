@@ -1,0 +1,64 @@
+// The unit tests' table of driver functions: six stand-in driver functions whose answers a test
+// scripts, handed to the feeder directly as a DriverTable (DriverFunctions), and also found by the
+// binding through this fake's LoadLibraryExA, GetProcAddress and FreeLibrary, so the binder is
+// tested against scripted library and procedure results. Not to be confused with
+// tools/fakedriver, the stand-in driver library the Wine tier loads.
+// Every call is recorded in the journal as e.g. "GetVJDStatus(3)=1" or "UpdateVJD(3)", and every
+// report UpdateVJD receives is kept whole for assertions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "feeder/driver.h"
+#include "platform/win32.h"
+
+namespace fake {
+
+enum {
+    kFakeDeviceCount = 16,
+    kFakeReportSize = 108,
+};
+
+// The six functions as the table a test hands the feeder (UseDriverTable).
+const DriverTable* DriverFunctions();
+
+// The library is not found at all (LoadLibraryExA fails with ERROR_MOD_NOT_FOUND).
+void SetDriverLibraryMissing(bool missing);
+// Whether GetProcAddress finds no function of this name (one of the six), failing with
+// ERROR_PROC_NOT_FOUND.
+void SetDriverFunctionMissing(const char* name, bool missing = true);
+
+// What vJoyEnabled answers (default TRUE).
+void SetDriverEnabled(BOOL enabled);
+// What GetVJDStatus answers for |device| (default 1, free). A successful AcquireVJD turns a
+// free device's status to 0 (held by the caller); RelinquishVJD turns 0 back to 1.
+void SetDeviceStatus(int device, int32_t status);
+int32_t DeviceStatus(int device);
+// What AcquireVJD answers for |device| (default TRUE).
+void SetAcquireResult(int device, BOOL result);
+
+// Whether driver calls are written to the journal and their reports kept (default true). Off,
+// the fake allocates nothing, so a test can count the system's own allocations; the counters
+// and LastReport below are kept either way.
+void SetDriverJournal(bool on);
+
+// Called at the start of each of the six driver calls with the function's name and the device
+// (0 for vJoyEnabled), so a test can look at the system's state in the middle of a cycle or
+// call back into it. Null (the default) for none.
+void SetDriverHook(void (*hook)(const char* function, uint32_t device));
+
+// One UpdateVJD call as the fake received it.
+struct UpdateRecord {
+    uint32_t device;
+    uint8_t bytes[kFakeReportSize];
+};
+// Every UpdateVJD call, oldest first (only while the journal is on).
+const std::vector<UpdateRecord>& Updates();
+// The bytes of the last report |device| received, all zero when none came.
+const uint8_t* LastReport(int device);
+
+// Calls of each of the six functions so far, by name ("UpdateVJD" etc.); 0 for other names.
+int DriverCallCount(const char* name);
+
+}  // namespace fake

@@ -15,7 +15,7 @@ struct AxisCase {
 };
 
 const AxisCase kAxisCases[] = {
-    // The worked example: size -2, ends -16384 and 16383 (and swapped).
+    // The X key of the README's worked example: size -2, ends -16384 and 16383 (and swapped).
     {"initial value 0 before the first report", -2, 0, -16384, 16383, 0xC000, false, 16384},
     {"-16384 (00 C0)", -2, 0, -16384, 16383, 0xC000, true, 32768},
     {"8192 (00 20)", -2, 0, -16384, 16383, 0x2000, true, 8192},

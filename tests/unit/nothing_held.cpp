@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fake_console.h"
-#include "fake_driver.h"
+#include "fake_driver_table.h"
 #include "fake_file_handles.h"
 #include "fake_ipc.h"
 #include "fake_lock.h"

@@ -25,7 +25,7 @@
 
 #include "config/config.h"
 #include "fake_clock.h"
-#include "fake_driver.h"
+#include "fake_driver_table.h"
 #include "fake_faults.h"
 #include "fake_files.h"
 #include "fake_ipc.h"

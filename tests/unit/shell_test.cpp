@@ -9,7 +9,7 @@
 #include "fake_boxes.h"
 #include "fake_clock.h"
 #include "fake_console.h"
-#include "fake_driver.h"
+#include "fake_driver_table.h"
 #include "fake_files.h"
 #include "fake_ipc.h"
 #include "fake_journal.h"

@@ -199,6 +199,9 @@ TEST(UseDriverTable, EveryCallAfterAHandOverGoesToTheNewTable) {
         << "the devices were primed by the first table: no second reset";
     std::string log = LoggedText();
     EXPECT_NE(log.find(kDisabledLine), std::string::npos) << log;
+    // The devices were acquired through the fake's table: it is handed back, so the release
+    // after the test gives them back where they were taken.
+    UseDriverTable(fake::DriverFunctions());
 }
 
 }  // namespace

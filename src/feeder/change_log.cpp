@@ -1,6 +1,8 @@
 // The change log: after each report has gone to the driver, one line per control whose value
 // changed since the device's previous report, closed by a bare line feed so that batches stand
-// apart in the log and the console. Watching these lines is how a user sees the simulator move
+// apart in the log and the console. A report's lines and their line feed go out as one batch:
+// one write to the log file and one to the console, whose every write is a round trip to the
+// console host, however many lines it carries. Watching these lines is how a user sees the simulator move
 // the virtual joysticks.
 #include <cstddef>
 #include <cstdio>
@@ -39,6 +41,22 @@ const char* const kDirectionNames[4] = {"North", "East", "South", "West"};
 DeviceReport PreviousReports[kDeviceCount + 1];
 char ChangeText[128];
 
+// A report gives at most one line per control: 8 axes, 4 button groups, 4 hats.
+constexpr uint32_t kLinesPerReport = 16;
+// The longest stamped line: the stamp ("-2147483648", 11 characters) and ": ", the longest text
+// ChangeText can hold, CR LF.
+constexpr uint32_t kLongestStampedLine = 11 + 2 + (sizeof ChangeText - 1) + 2;
+// The fullest report's batch: every control's line, the closing line feed, and the NUL that
+// snprintf writes after the last line. Sized for that worst case so that no line is ever cut for
+// want of room, and kept here rather than on the heap: the tick path allocates nothing.
+char Batch[kLinesPerReport * kLongestStampedLine + 1 + 1];
+uint32_t BatchLength;
+
+// Stamps ChangeText now and adds it to the batch.
+void AddChangeLine(void) {
+    BatchLength += FormatLogLine(Batch + BatchLength, (uint32_t)sizeof Batch - BatchLength, ChangeText);
+}
+
 uint32_t FieldAt(const DeviceReport* report, size_t offset) {
     return LoadField((const uint8_t*)report + offset);
 }
@@ -49,7 +67,7 @@ void LogAxes(int device, const DeviceReport* now, const DeviceReport* before) {
         if (value == FieldAt(before, f.offset)) continue;
         // Centred scale: the middle of 1..32768 reads 0, the first range end -16384.
         snprintf(ChangeText, sizeof ChangeText, "Joy %d: %s = %d", device, f.label, 16384 - (int)(value & 0xFFFF));
-        LogLine(ChangeText);
+        AddChangeLine();
     }
 }
 
@@ -58,7 +76,7 @@ void LogButtons(int device, const DeviceReport* now, const DeviceReport* before)
         uint32_t value = FieldAt(now, f.offset);
         if (value == FieldAt(before, f.offset)) continue;
         snprintf(ChangeText, sizeof ChangeText, "Joy %d: %s = x%08X", device, f.label, (unsigned)value);
-        LogLine(ChangeText);
+        AddChangeLine();
     }
 }
 
@@ -70,7 +88,7 @@ void LogSwitchHats(int device, const DeviceReport* now, const DeviceReport* befo
         uint32_t code = (now->pov[0] >> (4 * m)) & 0xFu;
         const char* name = (code & 8u) ? "Off" : kDirectionNames[code & 3u];
         snprintf(ChangeText, sizeof ChangeText, "Joy %d: %s = %s", device, kHatLabels[m], name);
-        LogLine(ChangeText);
+        AddChangeLine();
     }
 }
 
@@ -84,19 +102,20 @@ void LogContinuousHats(int device, const DeviceReport* now, const DeviceReport* 
             snprintf(ChangeText, sizeof ChangeText, "Joy %d: %s = %.2f", device, kHatLabels[k],
                      (double)(int32_t)value / 100.0);
         }
-        LogLine(ChangeText);
+        AddChangeLine();
     }
 }
 
 }  // namespace
 
 // Logs each control of |report| that differs from device |device|'s previous report, then a bare
-// line feed, and keeps |report| as the previous one; an unchanged report writes nothing at all.
+// line feed, all in one batch, and keeps |report| as the previous one; an unchanged report writes nothing at all.
 void LogReportChanges(int device, const DeviceReport* report) {
     if (device < 1 || device > kDeviceCount) return;  // no slot to compare with
     DeviceReport* previous = &PreviousReports[device];
     if (memcmp(report, previous, sizeof *report) == 0) return;
 
+    BatchLength = 0;
     LogAxes(device, report, previous);
     LogButtons(device, report, previous);
     if ((PovSwitchMask >> (device - 1)) & 1u) {
@@ -104,6 +123,7 @@ void LogReportChanges(int device, const DeviceReport* report) {
     } else {
         LogContinuousHats(device, report, previous);
     }
-    LogWrite("\n", 1);
+    Batch[BatchLength++] = '\n';
+    LogBatch(Batch, BatchLength);
     memcpy(previous, report, sizeof *previous);
 }

@@ -23,6 +23,18 @@ extern HWND BoxOwner;
 // find no file are dropped silently. Safe to call from the console handler's thread.
 void LogLine(const char* text);
 
+// Formats |text| into |out| (|size| bytes, NUL included) as LogLine would write it now: stamped
+// with the clock as read by this call, and cut as LogLine cuts a long text (to |size| bytes or
+// kLogTextSize, whichever is less). Returns the line's length; 0 when |size| < 3. Writes nothing
+// to the log: the line is for a batch handed to LogBatch.
+uint32_t FormatLogLine(char* out, uint32_t size, const char* text);
+
+// Writes a batch of lines formed by FormatLogLine (and whatever bytes close it) in one write to
+// the log file and then one to the console, opening the file first as LogLine would. A batch the
+// file does not take is dropped whole: none of it reaches the console. Safe beside LogLine on the
+// console handler's thread: the lock covers both writes, so no line lands inside a batch.
+void LogBatch(const void* bytes, uint32_t length);
+
 // Writes raw bytes (a bare line feed between blocks of change lines, say) to the log file and
 // then the console. Nothing reaches the console when the file write fails or no file is open.
 void LogWrite(const void* bytes, uint32_t length);

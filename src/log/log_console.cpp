@@ -51,7 +51,7 @@ void LoadConsolePlace(void) {
 
 // Closes an open console (saving its place unless minimized); then, unless |closeOnly|, opens a
 // new one, placed where the saved rectangle says, without a Close item, with processed and line
-// input off, our control handler, a 132 x 500 buffer and the title "KAVORN5 Console Log", and
+// input and QuickEdit off, our control handler, a 132 x 500 buffer and the title "KAVORN5 Console Log", and
 // writes "Console Started ..." to it. The set-up steps run even when AllocConsole failed; the
 // next write then tries again. The caller holds the log lock (or is alone).
 void ReopenConsole(int closeOnly) {
@@ -74,7 +74,11 @@ void ReopenConsole(int closeOnly) {
     ConsoleOutput = GetStdHandle(STD_ERROR_HANDLE);
     ConsoleInput = GetStdHandle(STD_INPUT_HANDLE);
     DeleteMenu(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND);
-    SetConsoleMode(ConsoleInput, ENABLE_ECHO_INPUT | ENABLE_INSERT_MODE);
+    // Processed and line input stay off, so Ctrl+C typed into the console is a key, not a signal.
+    // QuickEdit goes off (the extended flags without it): in QuickEdit a click into the console
+    // starts a selection, and while one is up every console write blocks, and with it the feed.
+    // Echo input is left out: it is valid only with line input, and would make the call fail.
+    SetConsoleMode(ConsoleInput, ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS);
     SetConsoleCtrlHandler(ConsoleControlHandler, TRUE);
     COORD size = {132, 500};
     SetConsoleScreenBufferSize(ConsoleOutput, size);

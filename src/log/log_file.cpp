@@ -1,10 +1,13 @@
-// The log file beside the executable. Every line is stamped and written at once, with no
-// buffering, so the file is complete up to its last line whenever the program stops; the same
-// bytes are then mirrored to the console.
+// The log file beside the executable. Every line is stamped when it is formed and written with no
+// buffering beyond its batch (a report's change lines travel together), so the file is complete
+// up to its last line or batch whenever the program stops; the same bytes are then mirrored to
+// the console in one write of their own. A console write is a round trip to the console host that
+// costs about as much for seventeen lines as for one, so a line apiece would make the console,
+// not the work, set the pace of the feed.
 //
 // Two threads write here: the window thread and the thread on which the system delivers console
 // control events. One lock covers the shared text buffer, the handles and the two writes, so a
-// line is never torn or interleaved with another.
+// line or a batch is never torn or interleaved with another.
 #include <cstdio>
 #include <cstring>
 
@@ -24,16 +27,17 @@ int LogConsoleCheckPending = 1;  // cleared once the LogConsole key has allowed 
 int LogFileClosed;
 char LogText[kLogTextSize];
 
-// Formats a stamped line into LogText and returns its length. A text too long for the buffer is
-// cut, and the cut line still ends in CR LF so the next line starts on a line of its own.
-int FormatStampedLine(uint32_t elapsed, const char* text) {
-    int length = snprintf(LogText, sizeof LogText, "% 9d: %s\r\n", (int)(int32_t)elapsed, text);
+// Formats a stamped line into |out| (|size| bytes) and returns its length. A text too long for the
+// buffer is cut, and the cut line still ends in CR LF so the next line starts on a line of its own.
+int FormatStampedLine(char* out, uint32_t size, uint32_t elapsed, const char* text) {
+    if (size < 3) return 0;  // no room for even the cut line's CR LF
+    int length = snprintf(out, size, "% 9d: %s\r\n", (int)(int32_t)elapsed, text);
     if (length < 0) return 0;
-    if (length >= (int)sizeof LogText) {
-        length = (int)sizeof LogText - 1;
-        LogText[length - 2] = '\r';
-        LogText[length - 1] = '\n';
-        LogText[length] = '\0';
+    if (length >= (int)size) {
+        length = (int)size - 1;
+        out[length - 2] = '\r';
+        out[length - 1] = '\n';
+        out[length] = '\0';
     }
     return length;
 }
@@ -51,31 +55,50 @@ int FormatBanner(const char* banner) {
     return length < 0 ? 0 : length;
 }
 
+// Makes sure a log file is open, as the first text of a run (or the first after LogConsole allows
+// logging) finds it: reads the LogConsole key while it has not yet allowed logging, then creates
+// the file. Returns 0 when the text is to be dropped unstamped (after the final close, or while
+// LogConsole says no); 1 otherwise, even when the file could not be created. The caller holds
+// LogLock.
+int PrepareLogFile(void) {
+    if (LogFileHandle != nullptr) return 1;
+    if (LogFileClosed) return 0;
+    if (LogConsoleCheckPending) {
+        char value[16];
+        if (GetPrivateProfileStringA("Logging", "LogConsole", "", value, sizeof value, IniPath) > 0 &&
+            !SaysYes(value)) {
+            return 0;
+        }
+        LogConsoleCheckPending = 0;
+    }
+    OpenLogFile();
+    return 1;
+}
+
 }  // namespace
 
 void LogLine(const char* text) {
     if (text == nullptr) text = "";
     AcquireSRWLockExclusive(&LogLock);
-    if (LogFileHandle == nullptr) {
-        if (LogFileClosed) {
-            ReleaseSRWLockExclusive(&LogLock);
-            return;
-        }
-        if (LogConsoleCheckPending) {
-            char value[16];
-            if (GetPrivateProfileStringA("Logging", "LogConsole", "", value, sizeof value, IniPath) > 0 &&
-                !SaysYes(value)) {
-                ReleaseSRWLockExclusive(&LogLock);
-                return;
-            }
-            LogConsoleCheckPending = 0;
-        }
-        OpenLogFile();
+    if (PrepareLogFile()) {
+        // The stamp is taken even when the open failed, so the clock's origin stays the first
+        // line that logging allowed, whether or not it reached the file.
+        int length = FormatStampedLine(LogText, sizeof LogText, ReadClock(), text);
+        if (LogFileHandle != nullptr) WriteLogBytes(LogText, (uint32_t)length);
     }
-    // The stamp is taken even when the open failed, so the clock's origin stays the first line
-    // that logging allowed, whether or not it reached the file.
-    int length = FormatStampedLine(ReadClock(), text);
-    if (LogFileHandle != nullptr) WriteLogBytes(LogText, (uint32_t)length);
+    ReleaseSRWLockExclusive(&LogLock);
+}
+
+uint32_t FormatLogLine(char* out, uint32_t size, const char* text) {
+    if (text == nullptr) text = "";
+    // LogLine's own limit, so a line cut in a batch is cut exactly where LogLine would cut it.
+    if (size > kLogTextSize) size = kLogTextSize;
+    return (uint32_t)FormatStampedLine(out, size, ReadClock(), text);
+}
+
+void LogBatch(const void* bytes, uint32_t length) {
+    AcquireSRWLockExclusive(&LogLock);
+    if (PrepareLogFile()) WriteLogBytes(bytes, length);
     ReleaseSRWLockExclusive(&LogLock);
 }
 

@@ -1,5 +1,6 @@
-// The console calls of the log and the calls it makes on the console's window. The console is a
-// string per open console; its window is a rectangle and a minimized flag.
+// The console calls of the log and the calls it makes on the console's window. The console keeps
+// the tail of what was written to it and a count of every byte, so its memory stays flat however
+// long a run or a benchmark writes; its window is a rectangle and a minimized flag.
 #include "fake_console.h"
 
 #include <mutex>
@@ -20,7 +21,12 @@ const HMENU kSystemMenu = (HMENU)(uintptr_t)0xC0003;
 std::mutex g_lock;  // the log's two threads both reach these fakes
 bool g_consoleOpen;
 int g_consolesOpened;
+// The last kConsoleKept bytes or more, never more than twice that: trimming only once the text
+// has doubled keeps the cost per byte constant, and the capacity reserved at the first open means
+// no write allocates.
 std::string g_consoleText;
+uint64_t g_consoleBytes;  // written to the open (or last) console, all told
+int g_consoleWrites;
 bool g_minimized;
 RECT g_consoleRect = {100, 100, 700, 400};
 PHANDLER_ROUTINE g_handler;
@@ -47,7 +53,20 @@ bool ConsoleIsOpen() { return g_consoleOpen; }
 int ConsolesOpened() { return g_consolesOpened; }
 std::string ConsoleText() {
     std::lock_guard<std::mutex> hold(g_lock);
-    return g_consoleText;
+    if (g_consoleText.size() <= kConsoleKept) return g_consoleText;
+    return g_consoleText.substr(g_consoleText.size() - kConsoleKept);
+}
+uint64_t ConsoleBytesWritten() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_consoleBytes;
+}
+int ConsoleWrites() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_consoleWrites;
+}
+size_t ConsoleMemory() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_consoleText.capacity();
 }
 PHANDLER_ROUTINE ConsoleHandler() { return g_handler; }
 
@@ -59,7 +78,17 @@ BOOL WriteConsoleText(LPCVOID buffer, DWORD toWrite, LPDWORD written) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    g_consoleText.append((const char*)buffer, toWrite);
+    const char* bytes = (const char*)buffer;
+    g_consoleBytes += toWrite;
+    ++g_consoleWrites;
+    if (toWrite >= kConsoleKept) {
+        g_consoleText.assign(bytes + (toWrite - kConsoleKept), kConsoleKept);
+    } else {
+        if (g_consoleText.size() + toWrite > 2 * kConsoleKept) {
+            g_consoleText.erase(0, g_consoleText.size() - kConsoleKept);
+        }
+        g_consoleText.append(bytes, toWrite);
+    }
     if (written != nullptr) *written = toWrite;
     return TRUE;
 }
@@ -74,6 +103,9 @@ BOOL AllocConsole(void) {
     g_consoleOpen = true;
     ++g_consolesOpened;
     g_consoleText.clear();
+    g_consoleText.reserve(2 * fake::kConsoleKept);
+    g_consoleBytes = 0;
+    g_consoleWrites = 0;
     return TRUE;
 }
 
@@ -96,10 +128,22 @@ HANDLE GetStdHandle(DWORD which) {
     return INVALID_HANDLE_VALUE;
 }
 
+// An input mode with echo input but not line input is one Windows documents as invalid: the
+// call fails with ERROR_INVALID_PARAMETER. The journal shows the result, so a test sees a mode
+// that Windows would refuse.
 BOOL SetConsoleMode(HANDLE console, DWORD mode) {
-    fake::Record("SetConsoleMode(%s,0x%X)", HandleName(console), (unsigned)mode);
-    if (fake::CallFails("SetConsoleMode")) return FALSE;
-    return console == kConsoleInput || console == kConsoleOutput;
+    BOOL ok = FALSE;
+    if (fake::CallFails("SetConsoleMode")) {
+        ok = FALSE;
+    } else if (console != kConsoleInput && console != kConsoleOutput) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else if (console == kConsoleInput && (mode & ENABLE_ECHO_INPUT) && !(mode & ENABLE_LINE_INPUT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+        ok = TRUE;
+    }
+    fake::Record("SetConsoleMode(%s,0x%X) -> %d", HandleName(console), (unsigned)mode, ok);
+    return ok;
 }
 
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {

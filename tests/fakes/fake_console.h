@@ -3,6 +3,8 @@
 // is recorded in the journal.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/win32.h"
@@ -23,8 +25,17 @@ void SetConsoleRect(RECT rect);
 bool ConsoleIsOpen();
 // How many consoles AllocConsole has opened so far.
 int ConsolesOpened();
-// The text written to the console that is open, or to the last one if none is open now.
+// How much of a console's text the fake keeps: enough for any test that reads it back, little
+// enough that a long run's memory stays flat.
+constexpr size_t kConsoleKept = 256 * 1024;
+// The last kConsoleKept bytes written to the console that is open, or to the last one if none is
+// open now (all of them, in a shorter run).
 std::string ConsoleText();
+// Every byte and every write that console took, however many ConsoleText still holds.
+uint64_t ConsoleBytesWritten();
+int ConsoleWrites();
+// The bytes the fake holds for the console's text, whatever its length.
+size_t ConsoleMemory();
 // The handler SetConsoleCtrlHandler added last, or null.
 PHANDLER_ROUTINE ConsoleHandler();
 

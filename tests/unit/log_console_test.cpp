@@ -51,7 +51,7 @@ TEST(ReopenConsole, SetsUpTheConsole) {
         "AllocConsole() -> 1",
         "GetSystemMenu(console,0)",
         "DeleteMenu(system,0xF060,0x0)",
-        "SetConsoleMode(input,0x24)",
+        "SetConsoleMode(input,0xA0) -> 1",
         "SetConsoleCtrlHandler(handler,1)",
         "SetConsoleScreenBufferSize(output,132,500)",
         "SetConsoleTitleA(KAVORN5 Console Log)",

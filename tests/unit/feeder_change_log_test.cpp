@@ -1,5 +1,10 @@
 // The change log: the lines and line feeds LogReportChanges writes, read back from the log file
 // with the time stamps taken away.
+#include <algorithm>
+#include <thread>
+
+#include "fake_console.h"
+#include "fake_faults.h"
 #include "feeder_support.h"
 
 using namespace feedertest;
@@ -148,6 +153,150 @@ TEST(LogReportChanges, StoreIsPerDevice) {
     EXPECT_EQ(LinesOf(9, a), "Joy 9: X = 16383\r\n\n");
     EXPECT_EQ(LinesOf(10, b), "Joy 10: X = 16383\r\n\n");
     EXPECT_EQ(LinesOf(9, a), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every control of |report| at a value whose line is as long as that control's line can be.
+void SetLongestLines(DeviceReport* r) {
+    r->axisX = r->axisY = r->axisZ = r->axisR = r->axisU = r->axisV = r->axisS = r->axisT = 0xFFFF;
+    r->buttons0 = r->buttons1 = r->buttons2 = r->buttons3 = 0xFFFFFFFF;
+    for (uint32_t& pov : r->pov) pov = 0x80000000u;  // "-21474836.48"
+}
+
+// A batch is one write to the file and one to the console, whatever it holds: the console costs a
+// round trip per write, not per line.
+TEST(LogReportChanges, EachReportIsOneWriteToTheFileAndOneToTheConsole) {
+    UseTestLog();
+    PovSwitchMask = 0;
+    struct WriteCase {
+        const char* what;
+        void (*set)(DeviceReport*);
+        int lines;
+    } cases[] = {
+        {"one control", [](DeviceReport* r) { r->axisX = 1; }, 1},
+        {"three controls", [](DeviceReport* r) { r->axisY = 1; r->buttons1 = 5; r->pov[3] = 100; }, 3},
+        {"every control, every line as long as it gets", SetLongestLines, 16},
+    };
+    LogLine("opens the log and the console");
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceReport zero = ReportFor(16);
+        LogReportChanges(16, &zero);
+        DeviceReport r = ReportFor(16);
+        c.set(&r);
+        int writesBefore = fake::CallCount("WriteFile");
+        int consoleBefore = fake::ConsoleWrites();
+        std::string text = LinesOf(16, r);
+        EXPECT_EQ(fake::CallCount("WriteFile") - writesBefore, 2) << "writes to file and console";
+        EXPECT_EQ(fake::ConsoleWrites() - consoleBefore, 1);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines + 1) << text;
+    }
+    std::string file = fake::ReadTextFile(fake::TempPath("feeder.log"));
+    std::string console = fake::ConsoleText();
+    ASSERT_GE(console.size(), file.size());
+    EXPECT_EQ(console.substr(console.size() - file.size()), file) << "the console shows what the file holds";
+}
+
+// The fullest batch at the widest stamp: every line whole, stamped with the clock at the time it
+// was formed, so the batch buffer holds the worst case without cutting anything.
+TEST(LogReportChanges, FullestBatchAtTheWidestStampIsWrittenWhole) {
+    UseTestLog();
+    PovSwitchMask = 0;
+    LogLine("opens the log");
+    fake::AdvanceClock(0x80000000u);  // the stamp reads -2147483648, 11 characters
+    DeviceReport r = ReportFor(16);
+    SetLongestLines(&r);
+    std::string before = fake::ReadTextFile(fake::TempPath("feeder.log"));
+    LogReportChanges(16, &r);
+    std::string added = fake::ReadTextFile(fake::TempPath("feeder.log")).substr(before.size());
+    const char* const kLines[] = {
+        "Joy 16: X = -49151", "Joy 16: Y = -49151", "Joy 16: Z = -49151", "Joy 16: R = -49151",
+        "Joy 16: U = -49151", "Joy 16: V = -49151", "Joy 16: S = -49151", "Joy 16: T = -49151",
+        "Joy 16: Btns  0-31 = xFFFFFFFF", "Joy 16: Btns 32-63 = xFFFFFFFF",
+        "Joy 16: Btns 64-95 = xFFFFFFFF", "Joy 16: Btns 96-127 = xFFFFFFFF",
+        "Joy 16: POV1 = -21474836.48", "Joy 16: POV2 = -21474836.48",
+        "Joy 16: POV3 = -21474836.48", "Joy 16: POV4 = -21474836.48",
+    };
+    std::string expected;
+    for (const char* line : kLines) expected += std::string("-2147483648: ") + line + "\r\n";
+    EXPECT_EQ(added, expected + "\n");
+}
+
+// What the file did not take, the console must not show, and a batch goes or stays as a whole:
+// a failed write loses the report's every line and its line feed, and nothing else.
+TEST(LogReportChanges, ABatchTheFileRefusesIsDroppedWhole) {
+    UseTestLog();
+    PovSwitchMask = 0;
+    DeviceReport a = ReportFor(5);
+    a.axisX = 1;
+    LogReportChanges(5, &a);
+    std::string file = LoggedText();
+    std::string console = fake::ConsoleText();
+    DeviceReport lost = a;
+    lost.axisX = 2;
+    lost.axisY = 3;
+    lost.buttons0 = 4;
+    fake::FailCall("WriteFile", ERROR_ACCESS_DENIED);  // the next write is the file's
+    LogReportChanges(5, &lost);
+    EXPECT_EQ(LoggedText(), file) << "nothing of the refused batch in the file";
+    EXPECT_EQ(fake::ConsoleText(), console) << "nor on the console";
+    DeviceReport b = lost;
+    b.axisX = 5;
+    EXPECT_EQ(LinesOf(5, b), "Joy 5: X = 16379\r\n\n") << "the next report compares with the lost one";
+    EXPECT_EQ(LoggedText(), "Joy 5: X = 16383\r\n\nJoy 5: X = 16379\r\n\n");
+}
+
+// The console handler's thread logs while the window thread writes batches: every batch arrives
+// whole, its lines together and closed by its line feed, with the handler's lines only between
+// batches, in the file and on the console alike.
+TEST(LogReportChanges, HandlerLinesNeverLandInsideABatch) {
+    UseTestLog();
+    PovSwitchMask = 0;
+    LogLine("start");
+    constexpr int kReports = 200;
+    std::thread handler([] {
+        for (int i = 0; i < kReports; ++i) ConsoleControlHandler(CTRL_C_EVENT);
+    });
+    // Two reports in turn that differ in every control, so each gives a batch of 16 lines.
+    DeviceReport longest = ReportFor(7);
+    SetLongestLines(&longest);
+    DeviceReport ones = ReportFor(7);
+    ones.axisX = ones.axisY = ones.axisZ = ones.axisR = ones.axisU = ones.axisV = ones.axisS = ones.axisT = 1;
+    ones.buttons0 = ones.buttons1 = ones.buttons2 = ones.buttons3 = 1;
+    for (uint32_t& pov : ones.pov) pov = 1;
+    for (int i = 0; i < kReports; ++i) LogReportChanges(7, i % 2 ? &ones : &longest);
+    handler.join();
+
+    std::string text = LoggedText();
+    int handlerLines = 0, batches = 0, inBatch = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\n') {
+            ASSERT_EQ(inBatch, 16) << "a batch closed after " << inBatch << " lines, at byte " << at;
+            ++batches;
+            inBatch = 0;
+            ++at;
+            continue;
+        }
+        size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "unterminated line at byte " << at;
+        std::string line = text.substr(at, end - at);
+        if (line.rfind("Joy 7: ", 0) == 0) {
+            ++inBatch;
+        } else {
+            ASSERT_EQ(inBatch, 0) << "[" << line << "] inside a batch, at byte " << at;
+            if (line == "Console: CTRL+C received!") ++handlerLines;
+            else ASSERT_EQ(line, "start");
+        }
+        at = end + 2;
+    }
+    EXPECT_EQ(batches, kReports);
+    EXPECT_EQ(handlerLines, kReports);
+    std::string file = fake::ReadTextFile(fake::TempPath("feeder.log"));
+    EXPECT_EQ(fake::ConsoleText(), "Console Started ...\r\n\r\n" + file);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,82 @@ TEST(ReopenConsole, SetsUpTheConsole) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ConsoleCalls(), expected);
     EXPECT_EQ(fake::ConsoleHandler(), &ConsoleControlHandler);
+}
+
+// The input mode must be one Windows accepts: echo input is valid only with line input, so a mode
+// with echo and without line input fails, and then QuickEdit stays as it was (on by default). The
+// fake refuses such a mode as Windows does; these are the modes it is asked about.
+TEST(SetConsoleMode, RefusesEchoInputWithoutLineInputAsWindowsDoes) {
+    StartRun(nullptr);
+    LogLine("x");  // opens a console
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    struct ModeCase {
+        DWORD mode;
+        BOOL ok;
+    } cases[] = {
+        {ENABLE_ECHO_INPUT | ENABLE_INSERT_MODE, FALSE},  // what the console was once given
+        {ENABLE_ECHO_INPUT, FALSE},
+        {ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS, FALSE},
+        {ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT, TRUE},
+        {ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT, TRUE},
+        {ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS, TRUE},
+        {0, TRUE},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE("mode 0x" + std::to_string(c.mode));
+        SetLastError(0);
+        EXPECT_EQ(SetConsoleMode(input, c.mode), c.ok);
+        EXPECT_EQ(GetLastError(), c.ok ? 0u : (DWORD)ERROR_INVALID_PARAMETER);
+    }
+}
+
+// The mode the console is given: accepted, processed and line input off (Ctrl+C is a key, not a
+// signal), insert mode on, and QuickEdit switched off, which takes the extended flags: a click
+// into the console must never start a selection that holds up every write, and the feed with it.
+TEST(ReopenConsole, InputModeIsAcceptedWithQuickEditOff) {
+    StartRun(nullptr);
+    LogLine("x");
+    std::vector<std::string> modes = fake::CallsStartingWith("SetConsoleMode");
+    ASSERT_EQ(modes.size(), 1u);
+    unsigned mode = 0;
+    int ok = -1;
+    ASSERT_EQ(sscanf(modes[0].c_str(), "SetConsoleMode(input,0x%X) -> %d", &mode, &ok), 2) << modes[0];
+    EXPECT_EQ(ok, 1) << modes[0];
+    EXPECT_EQ(mode & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT), 0u) << modes[0];
+    EXPECT_EQ(mode & ENABLE_INSERT_MODE, (unsigned)ENABLE_INSERT_MODE) << modes[0];
+    EXPECT_EQ(mode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE), (unsigned)ENABLE_EXTENDED_FLAGS) << modes[0];
+}
+
+// A long run writes far more than any test reads back: the fake keeps the latest text and counts
+// the rest, so its memory stays what it was when the console opened.
+TEST(FakeConsole, LongRunKeepsTheLatestTextInFlatMemory) {
+    StartRun(nullptr);
+    LogLine("x");
+    HANDLE output = GetStdHandle(STD_ERROR_HANDLE);
+    size_t memory = fake::ConsoleMemory();
+    uint64_t bytes = fake::ConsoleBytesWritten();
+    std::string all = fake::ConsoleText();
+    char chunk[1000];
+    for (int n = 0; n < 20000; ++n) {  // 20 MB, in writes of 1000 bytes of changing text
+        snprintf(chunk, sizeof chunk, "%08d", n);
+        memset(chunk + 8, 'a' + n % 26, sizeof chunk - 8);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(output, chunk, sizeof chunk, &written, nullptr));
+        ASSERT_EQ(written, sizeof chunk);
+        if (n >= 20000 - 300) all.append(chunk, sizeof chunk);  // the tail is all a test can see
+    }
+    EXPECT_EQ(fake::ConsoleMemory(), memory);
+    EXPECT_EQ(fake::ConsoleBytesWritten(), bytes + 20000u * sizeof chunk);
+    std::string text = fake::ConsoleText();
+    ASSERT_EQ(text.size(), fake::kConsoleKept);
+    EXPECT_TRUE(text == all.substr(all.size() - fake::kConsoleKept)) << "the kept text is the latest";
+    // One write longer than all that is kept leaves its own end.
+    std::string huge(fake::kConsoleKept + 5, 'h');
+    huge.back() = 'z';
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(output, huge.data(), (DWORD)huge.size(), &written, nullptr));
+    EXPECT_TRUE(fake::ConsoleText() == huge.substr(5));
+    EXPECT_EQ(fake::ConsoleMemory(), memory);
 }
 
 struct PlaceCase {

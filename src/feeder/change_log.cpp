@@ -2,8 +2,8 @@
 // changed since the device's previous report, closed by a bare line feed so that batches stand
 // apart in the log and the console. A report's lines and their line feed go out as one batch:
 // one write to the log file and one to the console, whose every write is a round trip to the
-// console host, however many lines it carries. Watching these lines is how a user sees the simulator move
-// the virtual joysticks.
+// console host, however many lines it carries. Watching these lines is how a user sees the
+// simulator move the virtual joysticks.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -109,7 +109,8 @@ void LogContinuousHats(int device, const DeviceReport* now, const DeviceReport* 
 }  // namespace
 
 // Logs each control of |report| that differs from device |device|'s previous report, then a bare
-// line feed, all in one batch, and keeps |report| as the previous one; an unchanged report writes nothing at all.
+// line feed, all in one batch, and keeps |report| as the previous one; an unchanged report writes
+// nothing at all.
 void LogReportChanges(int device, const DeviceReport* report) {
     if (device < 1 || device > kDeviceCount) return;  // no slot to compare with
     DeviceReport* previous = &PreviousReports[device];

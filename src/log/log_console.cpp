@@ -51,9 +51,9 @@ void LoadConsolePlace(void) {
 
 // Closes an open console (saving its place unless minimized); then, unless |closeOnly|, opens a
 // new one, placed where the saved rectangle says, without a Close item, with processed and line
-// input and QuickEdit off, our control handler, a 132 x 500 buffer and the title "KAVORN5 Console Log", and
-// writes "Console Started ..." to it. The set-up steps run even when AllocConsole failed; the
-// next write then tries again. The caller holds the log lock (or is alone).
+// input and QuickEdit off, our control handler, a 132 x 500 buffer and the title
+// "KAVORN5 Console Log", and writes "Console Started ..." to it. The set-up steps run even when
+// AllocConsole failed; the next write then tries again. The caller holds the log lock (or is alone).
 void ReopenConsole(int closeOnly) {
     if (ConsoleOpen) {
         SaveConsolePlace(GetConsoleWindow());

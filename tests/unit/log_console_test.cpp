@@ -105,7 +105,8 @@ TEST(ReopenConsole, InputModeIsAcceptedWithQuickEditOff) {
     EXPECT_EQ(ok, 1) << modes[0];
     EXPECT_EQ(mode & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT), 0u) << modes[0];
     EXPECT_EQ(mode & ENABLE_INSERT_MODE, (unsigned)ENABLE_INSERT_MODE) << modes[0];
-    EXPECT_EQ(mode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE), (unsigned)ENABLE_EXTENDED_FLAGS) << modes[0];
+    EXPECT_EQ(mode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE), (unsigned)ENABLE_EXTENDED_FLAGS)
+        << modes[0];
 }
 
 // A long run writes far more than any test reads back: the fake keeps the latest text and counts

@@ -16,7 +16,7 @@ qm_start_host "$dir" --scenario scenario.txt
 qm_watch_boxes "$dir" 120
 (cd "$dir" && exec wine simlink_squatter.exe Quillmere.exe 5000 >squatter.out 2>&1) &
 QM_PROGRAM_PID=$!  # the squatter ends with the program and passes on its exit code
-(cd "$dir" && wine wintest.exe wait Quillmere 20) || qm_fail "Quillmere.exe showed no window"
+(cd "$dir" && wine wintest.exe wait Quillmere 60) || qm_fail "Quillmere.exe showed no window"
 # Only a held name gives this box: it shows the opening failed while the squatter held on.
 qm_wait "$dir" 60 "a box while the name was held" 'len(boxes) >= 1'
 boxes_while_held=$(wc -l <"$dir/boxes.txt" 2>/dev/null || echo 0)

@@ -79,7 +79,7 @@ QM_HOST_PID=$!
 wine "$dir/feeder_probe.exe" "$(qm_winpath "$dir/probe")" 6 >"$dir/probe.out" 2>&1 &
 probe=$!
 # Free device 2 once the log shows it owned by another feeder (the probe's start takes a while).
-for _ in $(seq 200); do
+for _ in $(seq 1200); do  # at most 60 s: the probe may be slow to start on a busy machine
     grep -q 'vJoy device 2 is already owned' "$dir/probe.log" 2>/dev/null && break
     sleep 0.05
 done

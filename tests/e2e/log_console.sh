@@ -13,7 +13,7 @@ wine "$QM_BIN/log_probe.exe" "$(qm_winpath "$dir/probe")" "$(qm_winpath "$dir/re
     "$(qm_winpath "$dir/done")" >"$dir/probe.out" 2>&1 &
 probe=$!
 
-for _ in $(seq 300); do
+for _ in $(seq 600); do  # at most 60 s for the probe to start and log
     [ -s "$dir/ready" ] && break
     sleep 0.1
 done

@@ -25,7 +25,7 @@ qm_start_host() {
     shift
     (cd "$dir" && exec wine simhost.exe "$@" >simhost.out 2>&1) &
     QM_HOST_PID=$!
-    (cd "$dir" && wine wintest.exe wait FS98MAIN 20) || qm_fail "simhost.exe showed no FS98MAIN window"
+    (cd "$dir" && wine wintest.exe wait FS98MAIN 60) || qm_fail "simhost.exe showed no FS98MAIN window"
 }
 
 # qm_stop_host DIR: closes the stand-in simulator's window and waits (at most 20 s) for it to end.
@@ -46,7 +46,7 @@ qm_watch_boxes() {
 qm_start_program() {
     (cd "$1" && exec wine Quillmere.exe >/dev/null 2>&1) &
     QM_PROGRAM_PID=$!
-    (cd "$1" && wine wintest.exe wait Quillmere 20) || qm_fail "Quillmere.exe showed no window"
+    (cd "$1" && wine wintest.exe wait Quillmere 60) || qm_fail "Quillmere.exe showed no window"
 }
 
 qm_stop_program() {

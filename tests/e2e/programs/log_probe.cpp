@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     fprintf(ready, "%lu\n", (unsigned long)GetCurrentProcessId());
     fclose(ready);
 
-    for (int waited = 0; waited < 20000 && GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES; waited += 50) {
+    // Until the test has read the console: at most 60 s, which a loaded machine may need.
+    for (int waited = 0; waited < 60000 && GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES; waited += 50) {
         Sleep(50);
     }
     CloseLogFile();

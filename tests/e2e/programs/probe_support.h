@@ -16,10 +16,11 @@ inline void LoadProbeConfiguration(const char* base) {
     LoadConfiguration();
 }
 
-// Waits up to 10 s for the "FS98MAIN" window and stores it as the simulator window; false, with
-// a message, when none appears.
+// Waits up to 60 s for the "FS98MAIN" window and stores it as the simulator window; false, with
+// a message, when none appears. The host is started beside the probe, and on a loaded machine a
+// Wine process can take many seconds to show its window: the wait ends as soon as it does.
 inline bool WaitForSimulator(void) {
-    for (int waited = 0; waited < 10000 && SimulatorWindow == nullptr; waited += 50) {
+    for (int waited = 0; waited < 60000 && SimulatorWindow == nullptr; waited += 50) {
         SimulatorWindow = FindWindowExA(nullptr, nullptr, "FS98MAIN", nullptr);
         if (SimulatorWindow == nullptr) Sleep(50);
     }

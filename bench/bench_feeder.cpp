@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -302,6 +303,55 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor);
 
+// --- counts for a profiler ---
+// With --profile-cycles=N the program runs N cycles of each kind below through functions kept out
+// of line, for an instruction counter to count one at a time:
+//   valgrind --tool=callgrind --toggle-collect='*Profile*Cycles*' bench_feeder --profile-cycles=N
+// and each one's inclusive count over N is its count per cycle.
+
+__attribute__((noinline)) void ProfileUnchangedCycles(int n) {
+    fake::SetHost(fake::AnswerBlocks);
+    for (int k = 0; k < n; ++k) {
+        fake::AdvanceClock(50);
+        RunFeedCycle();
+    }
+}
+
+__attribute__((noinline)) void ProfileClientCycles(int n) {
+    fake::SetHost(ReplayingHost);
+    for (int k = 0; k < n; ++k) {
+        fake::AdvanceClock(50);
+        RunFeedCycle();
+    }
+}
+
+__attribute__((noinline)) void ProfileFloorCycles(int n) {
+    for (int k = 0; k < n; ++k) {
+        RunFloorCycle(&Floor);
+        benchmark::DoNotOptimize(Floor);
+    }
+}
+
+int RunProfileCycles(int n) {
+    SetUpLargestConfiguration();
+    ServeValues(1);
+    WarmUp();
+    ProfileUnchangedCycles(n);
+    fake::SetHost(CapturingHost);
+    fake::AdvanceClock(50);
+    RunFeedCycle();
+    ProfileClientCycles(n);
+    Floor = FloorState{};
+    memcpy(Floor.answered, CapturedBlock, CapturedSize);
+    Floor.blockSize = CapturedSize;
+    RunFloorCycle(&Floor);
+    ProfileFloorCycles(n);
+    int ok = fake::DriverCallCount("UpdateVJD") >= 16 * 2 * n && Floor.changed == kDeviceCount;
+    printf("%d cycles of each: %s (%d reports)\n", n, ok ? "ran" : "did not run as expected",
+           fake::DriverCallCount("UpdateVJD"));
+    return ok ? 0 : 1;
+}
+
 // Passes every result on to the console and keeps each benchmark's time per cycle, so the ratio of
 // the client's own work to the floor comes out of the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -320,6 +370,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && strncmp(argv[1], "--profile-cycles=", 17) == 0) return RunProfileCycles(atoi(argv[1] + 17));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -16,18 +16,29 @@ const uint32_t kCycleSpacing = 25;  // milliseconds between the starts of two cy
 // Reused for every device of every cycle; the fields no control feeds stay zero for the run.
 DeviceReport FeedReport;
 
-// One read request per entry in use, devices ascending and controls in index order, so a block
-// always lists the same reads in the same order.
-void QueueReads(void) {
+// The reads of the table in force, laid out once per load: a request per entry in use, devices
+// ascending and controls in index order, so a block always lists the same reads in the same order.
+PreparedBlock Reads;
+int ReadsReady;             // set once Reads has been laid out
+uint32_t ReadsLoad;         // MappingTableLoads when it was
+uint16_t ReadsMask;         // ConfiguredMask when it was
+
+// Lays the reads out again when a load has rebuilt the table or a device has come in since.
+void PrepareReads(void) {
+    if (ReadsReady && ReadsLoad == MappingTableLoads && ReadsMask == ConfiguredMask) return;
+    ClearPreparedBlock(&Reads);
     for (int d = 1; d <= kDeviceCount; ++d) {
         if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
         for (int i = 0; i < kControlCount; ++i) {
             const MappingEntry* entry = &MappingTable[d][i];
             if (entry->sourceOffset == 0) continue;
             uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
-            AppendReadRequest(entry->sourceOffset, count, ValueBufferReference(d, i));
+            PrepareReadRequest(&Reads, entry->sourceOffset, count, ValueBufferReference(d, i));
         }
     }
+    ReadsReady = 1;
+    ReadsLoad = MappingTableLoads;
+    ReadsMask = ConfiguredMask;
 }
 
 void BuildReport(int d) {
@@ -76,8 +87,8 @@ void RunFeedCycle(void) {
     }
     LastCycleTime = elapsed;
 
-    QueueReads();
-    ProcessRequestBlock();
+    PrepareReads();
+    ProcessPreparedBlock(&Reads);
     for (int d = 1; d <= kDeviceCount; ++d) {
         if ((ConfiguredMask >> (d - 1)) & 1u) FeedDevice(d);
     }

@@ -1,6 +1,8 @@
 // The conversions from a mapping entry's value buffer to a report field: axes scaled onto
 // 1..32768, and hats either continuous (hundredths of a degree) or packed 4-way codes.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "config/config.h"
 #include "feeder/feeder.h"
@@ -10,8 +12,6 @@ namespace {
 // Indexed by the magnitude of an entry's size. A size of 0 reads nothing; its row only keeps the
 // index in range.
 const uint32_t kValueMask[5] = {0xFF, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
-const uint32_t kSignBit[5] = {0x80, 0x80, 0x8000, 0x800000, 0};
-const uint32_t kSignExtension[5] = {0xFFFFFF00, 0xFFFFFF00, 0xFFFF0000, 0xFF000000, 0};
 
 const int32_t kAxisTop = 0x8000;
 // (span - 1) * 32768 + span / 2 stays below 2^32 for every span up to this.
@@ -42,46 +42,122 @@ uint32_t ConvertButtons(int device, int control) {
     return ReadValueBuffer(entry) & kValueMask[SizeMagnitude(entry)];
 }
 
+namespace {
+
+// What ConvertAxis works out from an entry's source, size and range ends, kept per axis and worked
+// out again only when those are no longer the entry's: a load rewrites them, the cycle never does,
+// so at every poll they are compared instead of the scale being worked out anew.
+struct AxisScale {
+    uint64_t ends;    // the entry's two range ends when this was worked out, as they lie in it
+    uint32_t source;  // and its offset and size
+    int32_t lo, hi;
+    uint32_t span;      // hi - lo + 1, when narrow
+    uint32_t halfSpan;  // rounds the quotient to nearest
+    uint32_t shift;     // 32 less the bits the entry's size reads
+    bool usable;        // a source, and a range with two different ends
+    bool isSigned;      // the value read is sign extended
+    bool narrow;        // fewer than 2^17 values: the exact 32-bit arithmetic applies
+    bool reversed;      // the first range end is the greater
+};
+// All zero, each matches an all-zero entry, which is unusable, as that entry would be.
+AxisScale AxisScales[kDeviceCount + 1][kControlBtns1];
+
+// An entry's range ends, and its offset and size, each read as one word for one comparison.
+static_assert(offsetof(MappingEntry, firstRangeEnd) == 0 && offsetof(MappingEntry, secondRangeEnd) == 4 &&
+                  offsetof(MappingEntry, sourceOffset) == 12 && offsetof(MappingEntry, size) == 14 &&
+                  offsetof(MappingEntry, valueBuffer) == 15,
+              "the words EndsOf and SourceOf read");
+uint64_t EndsOf(const MappingEntry* entry) {
+    uint64_t ends;
+    memcpy(&ends, entry, sizeof ends);
+    return ends;
+}
+uint32_t SourceOf(const MappingEntry* entry) {
+    uint32_t word;
+    memcpy(&word, (const uint8_t*)entry + 12, sizeof word);
+    return word & 0xFFFFFFu;  // the top byte is the first byte of the value buffer
+}
+
+void WorkOutScale(AxisScale* s, const MappingEntry* entry) {
+    s->ends = EndsOf(entry);
+    s->source = SourceOf(entry);
+    s->lo = entry->firstRangeEnd < entry->secondRangeEnd ? entry->firstRangeEnd : entry->secondRangeEnd;
+    s->hi = entry->firstRangeEnd < entry->secondRangeEnd ? entry->secondRangeEnd : entry->firstRangeEnd;
+    s->usable = entry->sourceOffset != 0 && s->lo != s->hi;
+    uint64_t span = (uint64_t)((int64_t)s->hi - s->lo) + 1;
+    s->narrow = span <= kNarrowSpan;
+    s->span = (uint32_t)span;
+    s->halfSpan = (uint32_t)(span / 2);
+    // A size of 0 reads as one byte, as the size tables have it.
+    int n = SizeMagnitude(entry);
+    s->shift = 32u - 8u * (uint32_t)(n == 0 ? 1 : n);
+    s->isSigned = entry->size < 0;
+    s->reversed = entry->firstRangeEnd > entry->secondRangeEnd;
+}
+
+AxisScale* KeptScaleOf(int device, int control, const MappingEntry* entry) {
+    AxisScale* s = &AxisScales[device][control];
+    if (s->ends != EndsOf(entry) || s->source != SourceOf(entry)) WorkOutScale(s, entry);
+    return s;
+}
+
+// The axis value of |entry| on |s|'s scale: the value read (or, before the first report, the
+// initial value) held to the range, then scaled onto 1..32768.
+inline int32_t ScaleAxis(const MappingEntry* entry, const AxisScale* s, bool primed) {
+    if (!s->usable) return 0;
+    int32_t raw;
+    if (primed) {
+        // The bits the size reads (a size of 0 reads one byte, as the mask table has it), sign
+        // extended from the top one for a signed size, as one pair of shifts.
+        uint32_t bits = ReadValueBuffer(entry) << s->shift;
+        raw = s->isSigned ? (int32_t)bits >> s->shift : (int32_t)(bits >> s->shift);
+    } else {
+        raw = entry->initialValue;
+    }
+
+    int32_t g;
+    if (raw < s->lo) {
+        g = 1;
+    } else if (raw > s->hi) {
+        g = kAxisTop;
+    } else if (s->narrow) {
+        // The widest range times 32768 needs 47 bits. Ranges of fewer than 2^17 values (all the
+        // usual ones) fit the same exact arithmetic in 32 unsigned bits, which divides several
+        // times faster; this runs for every axis of every device at every poll.
+        uint32_t offset = (uint32_t)raw - (uint32_t)s->lo;
+        uint32_t scaled = (offset * (uint32_t)kAxisTop + s->halfSpan) / s->span + 1;
+        g = scaled > (uint32_t)kAxisTop ? kAxisTop : (int32_t)scaled;
+    } else {
+        uint64_t span = (uint64_t)((int64_t)s->hi - s->lo) + 1;
+        uint64_t offset = (uint64_t)((int64_t)raw - s->lo);
+        uint64_t scaled = (offset * kAxisTop + span / 2) / span + 1;
+        g = scaled > (uint64_t)kAxisTop ? kAxisTop : (int32_t)scaled;
+    }
+    return s->reversed ? g : kAxisTop + 1 - g;
+}
+
+}  // namespace
+
 // Scales entry (device, control)'s value onto 1..32768, running from the second range end (1)
 // to the first (32768). Returns 0 for an entry without a source or with an empty range.
 // Ranges wider than 65535 values would round their topmost values one step past the scale; the
 // result is held on the scale instead.
 int32_t ConvertAxis(int device, int control) {
     const MappingEntry* entry = &MappingTable[device][control];
-    int32_t lo = entry->firstRangeEnd < entry->secondRangeEnd ? entry->firstRangeEnd : entry->secondRangeEnd;
-    int32_t hi = entry->firstRangeEnd < entry->secondRangeEnd ? entry->secondRangeEnd : entry->firstRangeEnd;
-    if (entry->sourceOffset == 0 || lo == hi) return 0;
-
-    int32_t raw;
-    if (IsPrimed(device)) {
-        int n = SizeMagnitude(entry);
-        uint32_t bits = ReadValueBuffer(entry) & kValueMask[n];
-        if (entry->size < 0 && (bits & kSignBit[n])) bits |= kSignExtension[n];
-        raw = (int32_t)bits;
-    } else {
-        raw = entry->initialValue;
+    if (control >= 0 && control < kControlBtns1) {
+        return ScaleAxis(entry, KeptScaleOf(device, control, entry), IsPrimed(device));
     }
+    AxisScale spare;  // not an axis control: nothing is kept for it
+    WorkOutScale(&spare, entry);
+    return ScaleAxis(entry, &spare, IsPrimed(device));
+}
 
-    int32_t g;
-    if (raw < lo) {
-        g = 1;
-    } else if (raw > hi) {
-        g = kAxisTop;
-    } else {
-        // The widest range times 32768 needs 47 bits. Ranges of fewer than 2^17 values (all the usual
-        // ones) fit the same exact arithmetic in 32 unsigned bits, which divides several times
-        // faster; this runs for every axis of every device at every poll.
-        uint64_t span = (uint64_t)((int64_t)hi - lo) + 1;
-        uint64_t offset = (uint64_t)((int64_t)raw - lo);
-        uint64_t scaled;
-        if (span <= kNarrowSpan) {
-            scaled = ((uint32_t)offset * (uint32_t)kAxisTop + (uint32_t)span / 2) / (uint32_t)span + 1;
-        } else {
-            scaled = (offset * kAxisTop + span / 2) / span + 1;
-        }
-        g = scaled > (uint64_t)kAxisTop ? kAxisTop : (int32_t)scaled;
+void ConvertAxes(int device, int32_t axes[kControlBtns1]) {
+    bool primed = IsPrimed(device);
+    for (int control = 0; control < kControlBtns1; ++control) {
+        const MappingEntry* entry = &MappingTable[device][control];
+        axes[control] = ScaleAxis(entry, KeptScaleOf(device, control, entry), primed);
     }
-    return entry->firstRangeEnd > entry->secondRangeEnd ? g : kAxisTop + 1 - g;
 }
 
 // Hat field |hat|+1 of device |device|: 0xFFFF (centred) before the device's first report;
@@ -108,4 +184,23 @@ uint32_t ConvertPov(int device, int hat) {
         packed = (packed >> 4) | (code << 12);
     }
     return packed;
+}
+
+void ConvertHats(int device, uint32_t pov[4]) {
+    if (!IsPrimed(device)) {
+        for (int k = 0; k < 4; ++k) pov[k] = kHatCentred;
+        return;
+    }
+    if (!((PovSwitchMask >> (device - 1)) & 1u)) {
+        for (int k = 0; k < 4; ++k) pov[k] = ConvertPov(device, k);
+        return;
+    }
+    // Field 1 holds every hat's code; field k+1 is the same with the k nibbles below set to 0xF,
+    // as ConvertPov packs them.
+    uint32_t packed = 0;
+    for (int j = 0; j < 4; ++j) {
+        uint8_t b = MappingTable[device][kControlPov1 + j].valueBuffer[0];
+        packed |= (b == 255 ? 0xFu : (uint32_t)(b & 3)) << (4 * j);
+    }
+    for (int k = 0; k < 4; ++k) pov[k] = packed | (kHatCentred >> (16 - 4 * k));
 }

@@ -43,19 +43,21 @@ void PrepareReads(void) {
 
 void BuildReport(int d) {
     FeedReport.device = (uint8_t)d;
-    FeedReport.axisX = ConvertAxis(d, kControlX);
-    FeedReport.axisY = ConvertAxis(d, kControlY);
-    FeedReport.axisZ = ConvertAxis(d, kControlZ);
-    FeedReport.axisR = ConvertAxis(d, kControlR);
-    FeedReport.axisU = ConvertAxis(d, kControlU);
-    FeedReport.axisV = ConvertAxis(d, kControlV);
-    FeedReport.axisS = ConvertAxis(d, kControlS);
-    FeedReport.axisT = ConvertAxis(d, kControlT);
+    int32_t axes[kControlBtns1];
+    ConvertAxes(d, axes);
+    FeedReport.axisX = axes[kControlX];
+    FeedReport.axisY = axes[kControlY];
+    FeedReport.axisZ = axes[kControlZ];
+    FeedReport.axisR = axes[kControlR];
+    FeedReport.axisU = axes[kControlU];
+    FeedReport.axisV = axes[kControlV];
+    FeedReport.axisS = axes[kControlS];
+    FeedReport.axisT = axes[kControlT];
     FeedReport.buttons0 = ConvertButtons(d, kControlBtns1);
     FeedReport.buttons1 = ConvertButtons(d, kControlBtns2);
     FeedReport.buttons2 = ConvertButtons(d, kControlBtns3);
     FeedReport.buttons3 = ConvertButtons(d, kControlBtns4);
-    for (int k = 0; k < 4; ++k) FeedReport.pov[k] = ConvertPov(d, k);
+    ConvertHats(d, FeedReport.pov);
 }
 
 // Builds, sends and logs device d's report. The driver's answers are not looked at: a device

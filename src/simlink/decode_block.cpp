@@ -63,6 +63,9 @@ void DecodeRequestBlock(uint8_t* block, size_t size) {
 // A record whose header is the one sent has kind 1, the count and destination sent, and fits
 // inside |size| (the prepared records do, and they are checked against |size| first); for it the
 // walk would copy exactly what is copied here, so only a changed header needs the walk's checks.
+// Each copy is one word merged under the record's mask: the bytes it does not cover are written
+// back as they were, and the word read stays inside the block, whose records are followed by at
+// least a terminator's four bytes.
 void DecodePreparedBlock(uint8_t* block, size_t size, const PreparedBlock* expected) {
     if (expected->used > size || size - expected->used < sizeof(uint32_t)) {
         DecodeFrom(block, size, 0);
@@ -71,10 +74,11 @@ void DecodePreparedBlock(uint8_t* block, size_t size, const PreparedBlock* expec
     size_t at = 0;
     for (uint32_t k = 0; k < expected->reads; ++k) {
         if (memcmp(block + at, expected->records + at, kReadRequestHeader) != 0) break;
-        uint32_t count = expected->counts[k];
+        uint32_t mask = expected->masks[k];
         uint8_t* buffer = expected->buffers[k];
-        if (buffer != nullptr) CopyValue(buffer, block + at + kReadRequestHeader, count);
-        at += kReadRequestHeader + (size_t)count;
+        uint32_t value = (LoadField(buffer) & ~mask) | (LoadField(block + at + kReadRequestHeader) & mask);
+        StoreField(buffer, value);
+        at += kReadRequestHeader + (size_t)expected->counts[k];
     }
     DecodeFrom(block, size, at);
 }

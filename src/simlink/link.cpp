@@ -108,9 +108,13 @@ void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, u
     StoreField(at + 12, destination);
     memset(at + kReadRequestHeader, 0, count);
     // The decoder copies only what the walk would: 1 to 4 bytes to a buffer the reference names.
+    // Anything else copies no byte into a spare, so every record is decoded the same way.
+    static uint8_t spare[kMaxReadCount];
+    static const uint32_t kCountMask[kMaxReadCount + 1] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+    uint8_t* buffer = count != 0 && count <= kMaxReadCount ? ValueBufferFromReference(destination) : nullptr;
     block->counts[block->reads] = count;
-    block->buffers[block->reads] =
-        count != 0 && count <= kMaxReadCount ? ValueBufferFromReference(destination) : nullptr;
+    block->masks[block->reads] = buffer != nullptr ? kCountMask[count] : 0;
+    block->buffers[block->reads] = buffer != nullptr ? buffer : spare;
     block->reads += 1;
     block->used += record;
 }

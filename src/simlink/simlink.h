@@ -31,7 +31,8 @@ struct PreparedBlock {
     size_t used;                            // bytes of records; the terminator goes here
     uint32_t reads;                         // records in the block
     uint32_t counts[kMaxPreparedReads];     // each record's count
-    uint8_t* buffers[kMaxPreparedReads];    // each record's value buffer; null for none
+    uint32_t masks[kMaxPreparedReads];      // the bytes of its data the walk would copy, as a mask
+    uint8_t* buffers[kMaxPreparedReads];    // where they go: its value buffer, or a spare for none
 };
 
 // The simulator's main window (class "FS98MAIN"), found by the first poll tick; never cleared.

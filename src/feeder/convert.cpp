@@ -138,6 +138,15 @@ inline int32_t ScaleAxis(const MappingEntry* entry, const AxisScale* s, bool pri
 
 }  // namespace
 
+void ConvertButtonGroups(int device, uint32_t groups[4]) {
+    bool primed = IsPrimed(device);
+    for (int k = 0; k < 4; ++k) {
+        const MappingEntry* entry = &MappingTable[device][kControlBtns1 + k];
+        groups[k] = primed ? ReadValueBuffer(entry) & kValueMask[SizeMagnitude(entry)]
+                           : (uint32_t)entry->initialValue;
+    }
+}
+
 // Scales entry (device, control)'s value onto 1..32768, running from the second range end (1)
 // to the first (32768). Returns 0 for an entry without a source or with an empty range.
 // Ranges wider than 65535 values would round their topmost values one step past the scale; the
@@ -154,6 +163,7 @@ int32_t ConvertAxis(int device, int control) {
 
 void ConvertAxes(int device, int32_t axes[kControlBtns1]) {
     bool primed = IsPrimed(device);
+#pragma GCC unroll 8
     for (int control = 0; control < kControlBtns1; ++control) {
         const MappingEntry* entry = &MappingTable[device][control];
         axes[control] = ScaleAxis(entry, KeptScaleOf(device, control, entry), primed);

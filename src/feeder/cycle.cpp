@@ -53,10 +53,12 @@ void BuildReport(int d) {
     FeedReport.axisV = axes[kControlV];
     FeedReport.axisS = axes[kControlS];
     FeedReport.axisT = axes[kControlT];
-    FeedReport.buttons0 = ConvertButtons(d, kControlBtns1);
-    FeedReport.buttons1 = ConvertButtons(d, kControlBtns2);
-    FeedReport.buttons2 = ConvertButtons(d, kControlBtns3);
-    FeedReport.buttons3 = ConvertButtons(d, kControlBtns4);
+    uint32_t groups[4];
+    ConvertButtonGroups(d, groups);
+    FeedReport.buttons0 = groups[0];
+    FeedReport.buttons1 = groups[1];
+    FeedReport.buttons2 = groups[2];
+    FeedReport.buttons3 = groups[3];
     ConvertHats(d, FeedReport.pov);
 }
 

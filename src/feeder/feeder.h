@@ -32,6 +32,8 @@ void ConvertAxes(int device, int32_t axes[8]);
 // Button group (device, control): the value read, masked to the entry's size and never sign
 // extended; the entry's initial value untouched while the device has not had its first report.
 uint32_t ConvertButtons(int device, int control);
+// The four button groups of |device| (Btns1..Btns4), each as ConvertButtons gives it.
+void ConvertButtonGroups(int device, uint32_t groups[4]);
 // Hat field |hat|+1 (0..3) of |device|: hundredths of a degree or packed 4-way codes;
 // kHatCentred before the device's first report.
 uint32_t ConvertPov(int device, int hat);

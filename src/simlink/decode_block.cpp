@@ -74,11 +74,11 @@ void DecodePreparedBlock(uint8_t* block, size_t size, const PreparedBlock* expec
     size_t at = 0;
     for (uint32_t k = 0; k < expected->reads; ++k) {
         if (memcmp(block + at, expected->records + at, kReadRequestHeader) != 0) break;
-        uint32_t mask = expected->masks[k];
-        uint8_t* buffer = expected->buffers[k];
-        uint32_t value = (LoadField(buffer) & ~mask) | (LoadField(block + at + kReadRequestHeader) & mask);
-        StoreField(buffer, value);
-        at += kReadRequestHeader + (size_t)expected->counts[k];
+        const PreparedRead* read = &expected->read[k];
+        uint32_t value = (LoadField(read->buffer) & ~read->mask) |
+                         (LoadField(block + at + kReadRequestHeader) & read->mask);
+        StoreField(read->buffer, value);
+        at += read->length;
     }
     DecodeFrom(block, size, at);
 }

@@ -112,9 +112,10 @@ void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, u
     static uint8_t spare[kMaxReadCount];
     static const uint32_t kCountMask[kMaxReadCount + 1] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
     uint8_t* buffer = count != 0 && count <= kMaxReadCount ? ValueBufferFromReference(destination) : nullptr;
-    block->counts[block->reads] = count;
-    block->masks[block->reads] = buffer != nullptr ? kCountMask[count] : 0;
-    block->buffers[block->reads] = buffer != nullptr ? buffer : spare;
+    PreparedRead* read = &block->read[block->reads];
+    read->buffer = buffer != nullptr ? buffer : spare;
+    read->mask = buffer != nullptr ? kCountMask[count] : 0;
+    read->length = (uint32_t)record;
     block->reads += 1;
     block->used += record;
 }

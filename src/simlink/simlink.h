@@ -26,13 +26,16 @@ enum {
 // stay the same. The host writes only the data areas, so the records sent are the same bytes at
 // every exchange; laying them out afresh each time would be work thrown away. What each record's
 // data goes to is kept beside it, so the answer can be decoded along the known layout.
+struct PreparedRead {
+    uint8_t* buffer;  // where its data goes: its value buffer, or a spare for none
+    uint32_t mask;    // the bytes of its data the walk would copy, as a mask
+    uint32_t length;  // the whole record's: header and data
+};
 struct PreparedBlock {
-    uint8_t records[kLinkViewSize];         // as they go into the view: headers, zeroed data areas
-    size_t used;                            // bytes of records; the terminator goes here
-    uint32_t reads;                         // records in the block
-    uint32_t counts[kMaxPreparedReads];     // each record's count
-    uint32_t masks[kMaxPreparedReads];      // the bytes of its data the walk would copy, as a mask
-    uint8_t* buffers[kMaxPreparedReads];    // where they go: its value buffer, or a spare for none
+    uint8_t records[kLinkViewSize];           // as they go into the view: headers, zeroed data areas
+    size_t used;                              // bytes of records; the terminator goes here
+    uint32_t reads;                           // records in the block
+    PreparedRead read[kMaxPreparedReads];     // what each record's answer is decoded with
 };
 
 // The simulator's main window (class "FS98MAIN"), found by the first poll tick; never cleared.

@@ -50,17 +50,20 @@ namespace {
 struct AxisScale {
     uint64_t ends;    // the entry's two range ends when this was worked out, as they lie in it
     uint32_t source;  // and its offset and size
+    // The range; for an entry without a source or with two equal ends, an empty one that sends
+    // every value to one of the two results below, both 0 for such an entry.
     int32_t lo, hi;
-    uint32_t span;      // hi - lo + 1, when narrow
-    uint32_t halfSpan;  // rounds the quotient to nearest
-    uint32_t shift;     // 32 less the bits the entry's size reads
-    bool usable;        // a source, and a range with two different ends
-    bool isSigned;      // the value read is sign extended
-    bool narrow;        // fewer than 2^17 values: the exact 32-bit arithmetic applies
-    bool reversed;      // the first range end is the greater
+    int32_t belowResult, aboveResult;  // for a value under lo, over hi
+    uint32_t span;       // hi - lo + 1, when narrow
+    uint32_t halfSpan;   // rounds the quotient to nearest
+    uint32_t shift;      // 32 less the bits the entry's size reads
+    uint32_t valueMask;  // the bits left after the shifts: all for a signed size
+    int32_t flipXor, flipAdd;  // turn g into the result: g itself when reversed, else 32769 - g
+    bool narrow;         // fewer than 2^17 values: the exact 32-bit arithmetic applies
 };
-// All zero, each matches an all-zero entry, which is unusable, as that entry would be.
 AxisScale AxisScales[kDeviceCount + 1][kControlBtns1];
+// Set in every kept source and never in an entry's, so a scale not yet worked out matches nothing.
+const uint32_t kWorkedOut = 1u << 24;
 
 // An entry's range ends, and its offset and size, each read as one word for one comparison.
 static_assert(offsetof(MappingEntry, firstRangeEnd) == 0 && offsetof(MappingEntry, secondRangeEnd) == 4 &&
@@ -80,10 +83,11 @@ uint32_t SourceOf(const MappingEntry* entry) {
 
 void WorkOutScale(AxisScale* s, const MappingEntry* entry) {
     s->ends = EndsOf(entry);
-    s->source = SourceOf(entry);
+    s->source = SourceOf(entry) | kWorkedOut;
     s->lo = entry->firstRangeEnd < entry->secondRangeEnd ? entry->firstRangeEnd : entry->secondRangeEnd;
     s->hi = entry->firstRangeEnd < entry->secondRangeEnd ? entry->secondRangeEnd : entry->firstRangeEnd;
-    s->usable = entry->sourceOffset != 0 && s->lo != s->hi;
+    bool usable = entry->sourceOffset != 0 && s->lo != s->hi;
+    bool reversed = entry->firstRangeEnd > entry->secondRangeEnd;
     uint64_t span = (uint64_t)((int64_t)s->hi - s->lo) + 1;
     s->narrow = span <= kNarrowSpan;
     s->span = (uint32_t)span;
@@ -91,36 +95,42 @@ void WorkOutScale(AxisScale* s, const MappingEntry* entry) {
     // A size of 0 reads as one byte, as the size tables have it.
     int n = SizeMagnitude(entry);
     s->shift = 32u - 8u * (uint32_t)(n == 0 ? 1 : n);
-    s->isSigned = entry->size < 0;
-    s->reversed = entry->firstRangeEnd > entry->secondRangeEnd;
+    s->valueMask = entry->size < 0 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> s->shift;
+    s->flipXor = reversed ? 0 : -1;
+    s->flipAdd = reversed ? 0 : kAxisTop + 2;  // (g ^ -1) + 32770 is 32769 - g
+    s->belowResult = reversed ? 1 : kAxisTop;
+    s->aboveResult = reversed ? kAxisTop : 1;
+    if (!usable) {
+        s->lo = INT32_MAX;
+        s->hi = INT32_MIN;
+        s->belowResult = 0;
+        s->aboveResult = 0;
+    }
 }
 
 AxisScale* KeptScaleOf(int device, int control, const MappingEntry* entry) {
     AxisScale* s = &AxisScales[device][control];
-    if (s->ends != EndsOf(entry) || s->source != SourceOf(entry)) WorkOutScale(s, entry);
+    if (s->ends != EndsOf(entry) || s->source != (SourceOf(entry) | kWorkedOut)) WorkOutScale(s, entry);
     return s;
 }
 
 // The axis value of |entry| on |s|'s scale: the value read (or, before the first report, the
 // initial value) held to the range, then scaled onto 1..32768.
 inline int32_t ScaleAxis(const MappingEntry* entry, const AxisScale* s, bool primed) {
-    if (!s->usable) return 0;
     int32_t raw;
     if (primed) {
         // The bits the size reads (a size of 0 reads one byte, as the mask table has it), sign
-        // extended from the top one for a signed size, as one pair of shifts.
+        // extended from the top one, then the extension masked away again for an unsigned size.
         uint32_t bits = ReadValueBuffer(entry) << s->shift;
-        raw = s->isSigned ? (int32_t)bits >> s->shift : (int32_t)(bits >> s->shift);
+        raw = (int32_t)((uint32_t)((int32_t)bits >> s->shift) & s->valueMask);
     } else {
         raw = entry->initialValue;
     }
 
+    if (raw < s->lo) return s->belowResult;
+    if (raw > s->hi) return s->aboveResult;
     int32_t g;
-    if (raw < s->lo) {
-        g = 1;
-    } else if (raw > s->hi) {
-        g = kAxisTop;
-    } else if (s->narrow) {
+    if (s->narrow) {
         // The widest range times 32768 needs 47 bits. Ranges of fewer than 2^17 values (all the
         // usual ones) fit the same exact arithmetic in 32 unsigned bits, which divides several
         // times faster; this runs for every axis of every device at every poll.
@@ -133,7 +143,7 @@ inline int32_t ScaleAxis(const MappingEntry* entry, const AxisScale* s, bool pri
         uint64_t scaled = (offset * kAxisTop + span / 2) / span + 1;
         g = scaled > (uint64_t)kAxisTop ? kAxisTop : (int32_t)scaled;
     }
-    return s->reversed ? g : kAxisTop + 1 - g;
+    return (g ^ s->flipXor) + s->flipAdd;
 }
 
 }  // namespace

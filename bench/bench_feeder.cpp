@@ -189,12 +189,26 @@ struct FloorState {
     DeviceReport reports[kDeviceCount];
     DeviceReport previous[kDeviceCount];
     int changed;
+    // Each axis's range as a load would leave it: read at every poll, like the table's, and not
+    // constants the compiler could fold (a span of 32768 would turn the division into a shift).
+    struct {
+        int32_t lo, hi;
+        uint32_t span, halfSpan;
+    } range[kDeviceCount][8];
 };
 FloorState Floor;
 
 // Every axis of the largest configuration reads 2 signed bytes over the range -16384..16383.
-const int32_t kFloorLo = -16384, kFloorHi = 16383;
-const uint32_t kFloorSpan = (uint32_t)(kFloorHi - kFloorLo) + 1;
+void SetFloorRanges(FloorState* f) {
+    for (int d = 0; d < kDeviceCount; ++d) {
+        for (int i = 0; i < 8; ++i) {
+            f->range[d][i].lo = -16384;
+            f->range[d][i].hi = 16383;
+            f->range[d][i].span = 32768;
+            f->range[d][i].halfSpan = 16384;
+        }
+    }
+}
 
 inline uint32_t FloorRequestCount(int i) { return i < kControlBtns1 ? 2 : (i < kControlPov1 ? 4 : 2); }
 
@@ -230,12 +244,13 @@ __attribute__((noinline)) void RunFloorCycle(FloorState* f) {
             int16_t raw;
             memcpy(&raw, f->values[d][i], 2);
             int32_t g;
-            if (raw < kFloorLo) {
+            if (raw < f->range[d][i].lo) {
                 g = 1;
-            } else if (raw > kFloorHi) {
+            } else if (raw > f->range[d][i].hi) {
                 g = 0x8000;
             } else {
-                g = (int32_t)(((uint32_t)(raw - kFloorLo) * 0x8000u + kFloorSpan / 2) / kFloorSpan + 1);
+                g = (int32_t)(((uint32_t)(raw - f->range[d][i].lo) * 0x8000u + f->range[d][i].halfSpan) /
+                                  f->range[d][i].span + 1);
             }
             axes[i] = 0x8000 + 1 - g;  // the second range end is the greater: reversed
         }
@@ -284,6 +299,7 @@ void BM_Floor(benchmark::State& state) {
     fake::AdvanceClock(50);
     RunFeedCycle();
     Floor = FloorState{};
+    SetFloorRanges(&Floor);
     memcpy(Floor.answered, CapturedBlock, CapturedSize);
     Floor.blockSize = CapturedSize;
     RunFloorCycle(&Floor);
@@ -342,6 +358,7 @@ int RunProfileCycles(int n) {
     RunFeedCycle();
     ProfileClientCycles(n);
     Floor = FloorState{};
+    SetFloorRanges(&Floor);
     memcpy(Floor.answered, CapturedBlock, CapturedSize);
     Floor.blockSize = CapturedSize;
     RunFloorCycle(&Floor);

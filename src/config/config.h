@@ -36,6 +36,9 @@ extern MappingEntry MappingTable[kDeviceCount + 1][kControlCount];
 extern uint16_t ConfiguredMask;  // bit d-1: device d has at least one accepted key
 extern uint16_t PovSwitchMask;   // bit d-1: device d's hats are 4-way switches
 extern int FirstLoadFlag;        // set until the first load that reads the file
+// Counts the loads that rebuilt the table, so whatever is worked out from the table once per load
+// can tell when to work it out again.
+extern uint32_t MappingTableLoads;
 
 extern char BaseName[kBaseNameSize];  // executable path cut at its last '.'
 extern int32_t BaseNameLength;        // where ".ini" or ".log" is written

@@ -10,6 +10,7 @@ MappingEntry MappingTable[kDeviceCount + 1][kControlCount];
 uint16_t ConfiguredMask;
 uint16_t PovSwitchMask;
 int FirstLoadFlag = 1;
+uint32_t MappingTableLoads;
 char IniPath[kBaseNameSize];
 
 const char* const ControlKeyNames[kControlCount] = {
@@ -53,6 +54,7 @@ void LoadConfiguration(void) {
     SetFileAttributesA(IniPath, FILE_ATTRIBUTE_NORMAL);
     FirstLoadFlag = 0;
     memset(MappingTable, 0, sizeof MappingTable);
+    MappingTableLoads += 1;
 
     for (int device = 1; device <= kDeviceCount; ++device) LoadDeviceSection(device);
 }

@@ -16,35 +16,50 @@ const uint32_t kCycleSpacing = 25;  // milliseconds between the starts of two cy
 // Reused for every device of every cycle; the fields no control feeds stay zero for the run.
 DeviceReport FeedReport;
 
-// One read request per entry in use, devices ascending and controls in index order, so a block
-// always lists the same reads in the same order.
-void QueueReads(void) {
+// The reads of the table in force, laid out once per load: a request per entry in use, devices
+// ascending and controls in index order, so a block always lists the same reads in the same order.
+PreparedBlock Reads;
+int ReadsReady;             // set once Reads has been laid out
+uint32_t ReadsLoad;         // MappingTableLoads when it was
+uint16_t ReadsMask;         // ConfiguredMask when it was
+
+// Lays the reads out again when a load has rebuilt the table or a device has come in since.
+void PrepareReads(void) {
+    if (ReadsReady && ReadsLoad == MappingTableLoads && ReadsMask == ConfiguredMask) return;
+    ClearPreparedBlock(&Reads);
     for (int d = 1; d <= kDeviceCount; ++d) {
         if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
         for (int i = 0; i < kControlCount; ++i) {
             const MappingEntry* entry = &MappingTable[d][i];
             if (entry->sourceOffset == 0) continue;
             uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
-            AppendReadRequest(entry->sourceOffset, count, ValueBufferReference(d, i));
+            PrepareReadRequest(&Reads, entry->sourceOffset, count, ValueBufferReference(d, i));
         }
     }
+    ReadsReady = 1;
+    ReadsLoad = MappingTableLoads;
+    ReadsMask = ConfiguredMask;
 }
 
 void BuildReport(int d) {
     FeedReport.device = (uint8_t)d;
-    FeedReport.axisX = ConvertAxis(d, kControlX);
-    FeedReport.axisY = ConvertAxis(d, kControlY);
-    FeedReport.axisZ = ConvertAxis(d, kControlZ);
-    FeedReport.axisR = ConvertAxis(d, kControlR);
-    FeedReport.axisU = ConvertAxis(d, kControlU);
-    FeedReport.axisV = ConvertAxis(d, kControlV);
-    FeedReport.axisS = ConvertAxis(d, kControlS);
-    FeedReport.axisT = ConvertAxis(d, kControlT);
-    FeedReport.buttons0 = ConvertButtons(d, kControlBtns1);
-    FeedReport.buttons1 = ConvertButtons(d, kControlBtns2);
-    FeedReport.buttons2 = ConvertButtons(d, kControlBtns3);
-    FeedReport.buttons3 = ConvertButtons(d, kControlBtns4);
-    for (int k = 0; k < 4; ++k) FeedReport.pov[k] = ConvertPov(d, k);
+    int32_t axes[kControlBtns1];
+    ConvertAxes(d, axes);
+    FeedReport.axisX = axes[kControlX];
+    FeedReport.axisY = axes[kControlY];
+    FeedReport.axisZ = axes[kControlZ];
+    FeedReport.axisR = axes[kControlR];
+    FeedReport.axisU = axes[kControlU];
+    FeedReport.axisV = axes[kControlV];
+    FeedReport.axisS = axes[kControlS];
+    FeedReport.axisT = axes[kControlT];
+    uint32_t groups[4];
+    ConvertButtonGroups(d, groups);
+    FeedReport.buttons0 = groups[0];
+    FeedReport.buttons1 = groups[1];
+    FeedReport.buttons2 = groups[2];
+    FeedReport.buttons3 = groups[3];
+    ConvertHats(d, FeedReport.pov);
 }
 
 // Builds, sends and logs device d's report. The driver's answers are not looked at: a device
@@ -76,8 +91,8 @@ void RunFeedCycle(void) {
     }
     LastCycleTime = elapsed;
 
-    QueueReads();
-    ProcessRequestBlock();
+    PrepareReads();
+    ProcessPreparedBlock(&Reads);
     for (int d = 1; d <= kDeviceCount; ++d) {
         if ((ConfiguredMask >> (d - 1)) & 1u) FeedDevice(d);
     }

@@ -21,15 +21,8 @@ void CopyValue(uint8_t* to, const uint8_t* from, uint32_t count) {
     }
 }
 
-}  // namespace
-
-// Reads kind by kind from the block's start. Read requests copy their data to the value buffer
-// their destination names when the count is 1 to 4 and the reference names an entry; write
-// requests are stepped over; a terminator ends the walk. An unknown kind is overwritten with 0
-// so the block reads as ended there. A record whose header or data would run past |size| ends
-// the walk where it stands: nothing of it is read.
-void DecodeRequestBlock(uint8_t* block, size_t size) {
-    size_t at = 0;
+// DecodeRequestBlock's walk, from |at| on.
+void DecodeFrom(uint8_t* block, size_t size, size_t at) {
     while (size - at >= sizeof(uint32_t)) {
         uint32_t kind = LoadField(block + at);
         if (kind == 0) return;
@@ -54,4 +47,38 @@ void DecodeRequestBlock(uint8_t* block, size_t size) {
             return;
         }
     }
+}
+
+}  // namespace
+
+// Reads kind by kind from the block's start. Read requests copy their data to the value buffer
+// their destination names when the count is 1 to 4 and the reference names an entry; write
+// requests are stepped over; a terminator ends the walk. An unknown kind is overwritten with 0
+// so the block reads as ended there. A record whose header or data would run past |size| ends
+// the walk where it stands: nothing of it is read.
+void DecodeRequestBlock(uint8_t* block, size_t size) {
+    DecodeFrom(block, size, 0);
+}
+
+// A record whose header is the one sent has kind 1, the count and destination sent, and fits
+// inside |size| (the prepared records do, and they are checked against |size| first); for it the
+// walk would copy exactly what is copied here, so only a changed header needs the walk's checks.
+// Each copy is one word merged under the record's mask: the bytes it does not cover are written
+// back as they were, and the word read stays inside the block, whose records are followed by at
+// least a terminator's four bytes.
+void DecodePreparedBlock(uint8_t* block, size_t size, const PreparedBlock* expected) {
+    if (expected->used > size || size - expected->used < sizeof(uint32_t)) {
+        DecodeFrom(block, size, 0);
+        return;
+    }
+    size_t at = 0;
+    for (uint32_t k = 0; k < expected->reads; ++k) {
+        if (memcmp(block + at, expected->records + at, kReadRequestHeader) != 0) break;
+        const PreparedRead* read = &expected->read[k];
+        uint32_t value = (LoadField(read->buffer) & ~read->mask) |
+                         (LoadField(block + at + kReadRequestHeader) & read->mask);
+        StoreField(read->buffer, value);
+        at += read->length;
+    }
+    DecodeFrom(block, size, at);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/config.h"
 #include "log/log.h"
 #include "platform/packed_fields.h"
 #include "simlink/simlink.h"
@@ -90,11 +91,53 @@ void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
     NextWrite += record;
 }
 
+void ClearPreparedBlock(PreparedBlock* block) {
+    memset(block->records, 0, sizeof block->records);
+    block->used = 0;
+    block->reads = 0;
+}
+
+void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, uint32_t destination) {
+    size_t record = kReadRequestHeader + (size_t)count;
+    if (block->reads == kMaxPreparedReads) return;
+    if (record > (size_t)kLinkViewSize - kTerminatorSize - block->used) return;
+    uint8_t* at = block->records + block->used;
+    StoreField(at, kReadRequestKind);
+    StoreField(at + 4, offset);
+    StoreField(at + 8, count);
+    StoreField(at + 12, destination);
+    memset(at + kReadRequestHeader, 0, count);
+    // The decoder copies only what the walk would: 1 to 4 bytes to a buffer the reference names.
+    // Anything else copies no byte into a spare, so every record is decoded the same way.
+    static uint8_t spare[kMaxReadCount];
+    static const uint32_t kCountMask[kMaxReadCount + 1] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+    uint8_t* buffer = count != 0 && count <= kMaxReadCount ? ValueBufferFromReference(destination) : nullptr;
+    PreparedRead* read = &block->read[block->reads];
+    read->buffer = buffer != nullptr ? buffer : spare;
+    read->mask = buffer != nullptr ? kCountMask[count] : 0;
+    read->length = (uint32_t)record;
+    block->reads += 1;
+    block->used += record;
+}
+
+static int32_t ExchangeBlock(const PreparedBlock* prepared);
+
+int32_t ProcessRequestBlock(void) {
+    if (View == nullptr) return 0;
+    return ExchangeBlock(nullptr);
+}
+
+int32_t ProcessPreparedBlock(const PreparedBlock* block) {
+    if (View == nullptr) return 0;
+    memcpy(View, block->records, block->used);
+    NextWrite = View + block->used;
+    return ExchangeBlock(block);
+}
+
 // The window thread is held for the whole exchange: with a host that hangs, ten time-outs and
 // ten pauses, about 22 s. That is the price of one thread and no queue: ticks that fall meanwhile
 // are lost, not stacked up, so the feed resumes at once with fresh values when the host answers.
-int32_t ProcessRequestBlock(void) {
-    if (View == nullptr) return 0;
+static int32_t ExchangeBlock(const PreparedBlock* prepared) {
     StoreField(NextWrite, 0);
     for (int attempt = 1; attempt <= kLinkSendAttempts; ++attempt) {
         NextWrite = View;
@@ -102,7 +145,11 @@ int32_t ProcessRequestBlock(void) {
         LRESULT sent = SendMessageTimeoutA(TargetWindow, MessageId, (WPARAM)LinkAtom, 0, SMTO_BLOCK,
                                            SendTimeout, &answer);
         if (sent != 0 && answer == 1) {
-            DecodeRequestBlock(View, kLinkViewSize);
+            if (prepared != nullptr) {
+                DecodePreparedBlock(View, kLinkViewSize, prepared);
+            } else {
+                DecodeRequestBlock(View, kLinkViewSize);
+            }
             NextWrite = View;
             return 1;
         }

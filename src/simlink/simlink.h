@@ -19,6 +19,23 @@ enum {
     kReadRequestHeader = 16,    // kind, offset, count, destination
     kWriteRequestHeader = 12,   // kind, offset, count
     kMaxReadCount = 4,          // the most bytes a read request of this system asks for
+    kMaxPreparedReads = 256,    // one read per control of every device: 16 x 16
+};
+
+// A block of read requests laid out once and sent at every exchange for as long as the requests
+// stay the same. The host writes only the data areas, so the records sent are the same bytes at
+// every exchange; laying them out afresh each time would be work thrown away. What each record's
+// data goes to is kept beside it, so the answer can be decoded along the known layout.
+struct PreparedRead {
+    uint8_t* buffer;  // where its data goes: its value buffer, or a spare for none
+    uint32_t mask;    // the bytes of its data the walk would copy, as a mask
+    uint32_t length;  // the whole record's: header and data
+};
+struct PreparedBlock {
+    uint8_t records[kLinkViewSize];           // as they go into the view: headers, zeroed data areas
+    size_t used;                              // bytes of records; the terminator goes here
+    uint32_t reads;                           // records in the block
+    PreparedRead read[kMaxPreparedReads];     // what each record's answer is decoded with
 };
 
 // The simulator's main window (class "FS98MAIN"), found by the first poll tick; never cleared.
@@ -40,6 +57,17 @@ int32_t OpenLink(void);
 // stays as it was.
 void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination);
 
+// Empties |block| for a new layout.
+void ClearPreparedBlock(PreparedBlock* block);
+
+// Appends to |block| the read request AppendReadRequest would write into the view, under the
+// same rule: a request that would leave no room for the terminator inside a view is dropped.
+void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, uint32_t destination);
+
+// Copies |block|'s records into the view in place of anything appended, then exchanges and
+// decodes the answer exactly as ProcessRequestBlock does, with the same results and reports.
+int32_t ProcessPreparedBlock(const PreparedBlock* block);
+
 // Terminates the block and sends it, up to kLinkSendAttempts times with a kLinkRetryPause pause
 // after each attempt that does not bring the answer 1. Returns 1 once the host answered 1 and the
 // block is decoded; else 0, after reporting a failure of the last send or, when no send has ever
@@ -56,3 +84,8 @@ void CloseLink(void);
 // buffer its destination names. The block came from another process: the walk never reads or
 // writes outside it, and a record it cannot trust ends the walk or copies nothing.
 void DecodeRequestBlock(uint8_t* block, size_t size);
+
+// Decodes an answer to |expected| with exactly DecodeRequestBlock's results. While each record's
+// header is still the one sent, its data goes straight to the buffer kept for it; from the first
+// header the host has changed on, the rest of the block is walked as DecodeRequestBlock walks it.
+void DecodePreparedBlock(uint8_t* block, size_t size, const PreparedBlock* expected);

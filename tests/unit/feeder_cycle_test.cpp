@@ -264,4 +264,46 @@ TEST(RunFeedCycle, ReadsGoToTheHostInDeviceAndControlOrderAndFillTheBuffers) {
     EXPECT_EQ(LastReport(2).axisT, 128);
 }
 
+// The reads are laid out once per load and sent again at every cycle: a load that maps a device's
+// controls anew must change what the host is asked for, even with the same devices configured.
+TEST(RunFeedCycle, ReloadWithANewMappingChangesTheReadsSent) {
+    UseTestLog();
+    std::string ini = std::string(IniPath);
+    fake::WriteTextFile(ini, "[Joystick1]\nX=0100,-2,0,-16384,16383\n");
+    LoadConfiguration();
+    uint8_t* space = fake::OffsetSpace();
+    space[0x0100] = 0x00;
+    space[0x0101] = 0x20;  // 8192 at the first mapping's offset
+    space[0x0180] = 64;    // what the second mapping reads
+    space[0x0190] = 0x07;
+    fake::SetHost(RecordingHost);
+    SimulatorWindow = (HWND)(uintptr_t)0x5150;
+    ASSERT_EQ(OpenLink(), 1);
+    StartClock();
+    RunCycle();
+    RunCycle();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(Hex(g_seen[0].offset), "0x100");
+    EXPECT_EQ(g_seen[0].count, 2u);
+    EXPECT_EQ(LastReport(1).axisX, 8192);
+
+    fake::WriteTextFile(ini, "[Joystick1]\nX=0180,1,0,0,255\nBtns1=0190,1\n");
+    LoadConfiguration();
+    RunCycle();
+    struct {
+        uint32_t offset, count, destination;
+    } expected[] = {
+        {0x0180, 1, ValueBufferReference(1, kControlX)},
+        {0x0190, 1, ValueBufferReference(1, kControlBtns1)},
+    };
+    ASSERT_EQ(g_seen.size(), 2u) << "the requests of the table loaded first were sent again";
+    for (size_t n = 0; n < 2; ++n) {
+        EXPECT_EQ(Hex(g_seen[n].offset), Hex(expected[n].offset)) << "request " << n;
+        EXPECT_EQ(g_seen[n].count, expected[n].count) << "request " << n;
+        EXPECT_EQ(g_seen[n].destination, expected[n].destination) << "request " << n;
+    }
+    EXPECT_EQ(LastReport(1).axisX, 24576) << "64 of 0..255, read at the new offset";
+    EXPECT_EQ(Hex(LastReport(1).buttons0), "0x7");
+}
+
 }  // namespace

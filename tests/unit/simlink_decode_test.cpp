@@ -149,4 +149,81 @@ TEST(DecodeRequestBlock, WritesNothingButValueBuffers) {
     }
 }
 
+// --- decoding along a prepared layout ---
+
+// The table and the block after decoding |answer|, cut to |size| bytes, one way or the other.
+std::vector<uint8_t> DecodeOneWay(const std::vector<uint8_t>& answer, size_t size, const PreparedBlock* prepared) {
+    memset(MappingTable, 0, sizeof MappingTable);
+    std::vector<uint8_t> block(answer.begin(), answer.begin() + (ptrdiff_t)size);  // exactly |size|
+    if (prepared != nullptr) {
+        DecodePreparedBlock(block.data(), size, prepared);
+    } else {
+        DecodeRequestBlock(block.data(), size);
+    }
+    std::vector<uint8_t> after((const uint8_t*)MappingTable, (const uint8_t*)MappingTable + sizeof MappingTable);
+    after.insert(after.end(), block.begin(), block.end());
+    return after;
+}
+
+// The prepared decode trusts nothing the host may have changed: for every damage to a header, the
+// terminator or the block's length, it leaves the table and the block exactly as the walk does.
+TEST(DecodePreparedBlock, LeavesWhatTheWalkLeavesWhateverTheHostChanged) {
+    static PreparedBlock prepared;
+    ClearPreparedBlock(&prepared);
+    struct {
+        uint16_t offset;
+        uint32_t count, destination;
+    } reads[] = {
+        {0x0100, 2, Ref(1, kControlX)},    {0x0104, 4, Ref(1, kControlBtns1)}, {0x0108, 1, Ref(2, kControlR)},
+        {0x010C, 3, Ref(16, kControlPov4)}, {0x0110, 0, Ref(3, kControlY)},     {0x0114, 2, 0},  // names no entry
+        {0x0118, 4, Ref(4, kControlPov1)},
+    };
+    std::vector<size_t> starts;
+    for (const auto& r : reads) {
+        starts.push_back(prepared.used);
+        PrepareReadRequest(&prepared, r.offset, r.count, r.destination);
+    }
+    ASSERT_EQ(prepared.reads, 7u);
+    // The host's answer: every data byte filled, the terminator after the records.
+    std::vector<uint8_t> answer(prepared.records, prepared.records + prepared.used + 4);
+    for (size_t n = 0; n < starts.size(); ++n) {
+        for (uint32_t i = 0; i < reads[n].count; ++i) answer[starts[n] + 16 + i] = (uint8_t)(0xA0 + 16 * n + i);
+    }
+    const size_t end = prepared.used;
+    struct Damage {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } damages[] = {
+        {"none", 0, kReadRequestKind},
+        {"record 2 made a write request", starts[2], kWriteRequestKind},
+        {"record 2 of an unknown kind", starts[2], 9},
+        {"record 0 ends the block", starts[0], 0},
+        {"record 1's count one less", starts[1] + 8, 3},
+        {"record 1's count past the view", starts[1] + 8, 5000},
+        {"record 3's destination another entry", starts[3] + 12, Ref(5, kControlV)},
+        {"record 3's destination none", starts[3] + 12, 0},
+        {"record 6's destination past the table", starts[6] + 12, 0x10000},
+        {"record 0's offset", starts[0] + 4, 0x0999},
+        {"the terminator a read past the end", end, kReadRequestKind},
+        {"the terminator a write", end, kWriteRequestKind},
+        {"the terminator an unknown kind", end, 0x55},
+    };
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> damaged = answer;
+        memcpy(damaged.data() + d.at, &d.value, 4);
+        damaged.resize(kLinkViewSize + 8, 0);  // room to cut it anywhere below
+        for (size_t size : {(size_t)kLinkViewSize, end + 8, end + 4, end + 3, end - 1, starts[4] + 10, (size_t)20}) {
+            SCOPED_TRACE(std::string(d.what) + ", block of " + std::to_string(size) + " bytes");
+            std::vector<uint8_t> walked = DecodeOneWay(damaged, size, nullptr);
+            std::vector<uint8_t> prepared_way = DecodeOneWay(damaged, size, &prepared);
+            ASSERT_EQ(prepared_way.size(), walked.size());
+            size_t first = 0;
+            while (first < walked.size() && walked[first] == prepared_way[first]) ++first;
+            EXPECT_EQ(first, walked.size()) << "the first byte that differs, of " << sizeof MappingTable
+                                            << " table bytes and then the block's";
+        }
+    }
+}
+
 }  // namespace

@@ -52,14 +52,20 @@ if runs != [1, 0, 1, 0, 1]:
 messages = [t for t in texts if t.startswith("Function vJoyEnabled Failed")]
 if messages != ["Function vJoyEnabled Failed - make sure that vJoy is installed and enabled"]:
     ok = False; print("vJoyEnabled messages:", messages)
-# Each time the driver answers 1 again, both devices are acquired in that pass.
-idx = [i for i, c in enumerate(calls) if c[1] == "vJoyEnabled"]
-comebacks = [idx[k] for k in range(1, len(idx)) if calls[idx[k]][3] == 1 and calls[idx[k - 1]][3] == 0]
-for at in comebacks:
-    end = next(i for i in range(at, len(calls)) if calls[i][1] == "UpdateVJD")
-    got = sorted(c[2] for c in calls[at:end] if c[1] == "AcquireVJD" and c[3] == 1)
+# The first pass that finds the driver on throughout, after one that found it off, acquires both
+# devices. (The stand-in reads its settings at each vJoyEnabled call, so a change can fall between
+# the two devices' calls of one pass: that pass is partly off and takes only what it found on.)
+bounds = pass_bounds(calls, 2)
+answers = [[c[3] for c in calls[b:e] if c[1] == "vJoyEnabled"] for b, e in bounds]
+comebacks = [k for k in range(1, len(bounds)) if 0 not in answers[k] and 0 in answers[k - 1]]
+print("passes: %d, driver back at %d of them" % (len(bounds), len(comebacks)))
+if len(comebacks) != 2:
+    ok = False; print("the driver came back %d times, expected twice" % len(comebacks))
+for k in comebacks:
+    b, e = bounds[k]
+    got = sorted(c[2] for c in calls[b:e] if c[1] == "AcquireVJD" and c[3] == 1)
     if got != [1, 2]:
-        ok = False; print("after the driver came back at call %d, acquired: %s" % (at, got))
+        ok = False; print("in the pass at call %d, where the driver was back, acquired: %s" % (b, got))
 # No status query or acquisition while the driver answers 0.
 last_enabled = None
 for c in calls:

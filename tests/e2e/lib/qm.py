@@ -146,6 +146,13 @@ def reports_against_record(reports, record, expected_at):
             for k, t in wrong[:3]]
 
 
+def pass_bounds(calls, configured):
+    """The acquisition passes in the journal as (first call, end) index pairs: every pass asks
+    vJoyEnabled once per configured device, so every |configured|-th such call begins one."""
+    starts = [i for i, c in enumerate(calls) if c[1] == "vJoyEnabled"][::configured]
+    return [(b, starts[k + 1] if k + 1 < len(starts) else len(calls)) for k, b in enumerate(starts)]
+
+
 def unfed_passes(calls, devices):
     """Acquisition passes after which |devices| (the configured ones, ascending) should have been
     fed and were not: the journal's times of their first calls. Every pass asks vJoyEnabled once
@@ -153,10 +160,8 @@ def unfed_passes(calls, devices):
     the cycle feeds every configured device unless it began less than 25 ms after the last one
     (the report comes after the cycle's start, so that spacing is measured from the report).
     A program that stops feeding at any pass, whatever the machine's speed, shows here."""
-    starts = [i for i, c in enumerate(calls) if c[1] == "vJoyEnabled"][::len(devices)]
     missed, last_report = [], None
-    for k, begin in enumerate(starts):
-        end = starts[k + 1] if k + 1 < len(starts) else len(calls)
+    for begin, end in pass_bounds(calls, len(devices)):
         chunk = calls[begin:end]
         fed = [c[2] for c in chunk if c[1] == "UpdateVJD"]
         cycle_due = any(c[1] == "vJoyEnabled" and c[3] == 0 for c in chunk) or \

@@ -19,30 +19,8 @@ settle=3  # seconds after device 1's first report that the figures leave out
 source scripts/lib/wine-run.sh
 qm_wine_run_begin console-load "$bin"
 
-# Device d, control c reads offset 4000 + 40*(d-1) + 4*c (hexadecimal), each source ramping over
-# the whole run so every value moves at every cycle (as scripts/soak.sh lays it out).
-python3 - "$seconds" <<'PY'
-import sys
-ms = int(float(sys.argv[1]) * 1000) + 5000
-keys = ["X", "Y", "Z", "R", "U", "V", "S", "T", "Btns1", "Btns2", "Btns3", "Btns4",
-        "POV1", "POV2", "POV3", "POV4"]
-ini, scenario = [], ["# every control of every device moving for the whole run"]
-for d in range(1, 17):
-    ini.append("[Joystick%d]" % d)
-    for c, key in enumerate(keys):
-        offset = 0x4000 + 0x40 * (d - 1) + 4 * c
-        if c < 8:
-            ini.append("%s=%04X,2,0,0,65535" % (key, offset))
-            scenario.append("at 0 ramp %04X 2 %d %d %d" % (offset, 100 * c, 65535 - 100 * d, ms))
-        elif c < 12:
-            ini.append("%s=%04X,4" % (key, offset))
-            scenario.append("at 0 ramp %04X 4 %d 0xFFFFFFF0 %d" % (offset, d * 1000 + c, ms))
-        else:
-            ini.append("%s=%04X,4" % (key, offset))
-            scenario.append("at 0 ramp %04X 4 %d 35999 %d" % (offset, 0, ms))
-open("Quillmere.ini", "w").write("\r\n".join(ini) + "\r\n")
-open("load-scenario", "w").write("\n".join(scenario) + "\n")
-PY
+# Every control of every device moving for the whole run: the shared load of the soak and this.
+python3 "$root/scripts/lib/all-moving.py" "$seconds" load-scenario
 
 qm_start_host "$QM_RUN" --scenario load-scenario >/dev/null
 qm_watch_boxes "$QM_RUN" 0

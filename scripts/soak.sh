@@ -21,31 +21,8 @@ settle=$((seconds >= 60 ? 30 : seconds / 2))
 source scripts/lib/wine-run.sh
 qm_wine_run_begin soak "$bin"
 
-# Device d, control c reads offset 4000 + 40*(d-1) + 4*c (hexadecimal). Axes: 16-bit unsigned
-# over the whole range; buttons: 32 bits; hats: continuous, in hundredths of a degree. Each
-# source ramps over the whole run, so every value moves at every cycle.
-python3 - "$seconds" <<'PY'
-import sys
-ms = int(float(sys.argv[1]) * 1000) + 5000
-keys = ["X", "Y", "Z", "R", "U", "V", "S", "T", "Btns1", "Btns2", "Btns3", "Btns4",
-        "POV1", "POV2", "POV3", "POV4"]
-ini, scenario = [], ["# every control of every device moving for the whole run"]
-for d in range(1, 17):
-    ini.append("[Joystick%d]" % d)
-    for c, key in enumerate(keys):
-        offset = 0x4000 + 0x40 * (d - 1) + 4 * c
-        if c < 8:
-            ini.append("%s=%04X,2,0,0,65535" % (key, offset))
-            scenario.append("at 0 ramp %04X 2 %d %d %d" % (offset, 100 * c, 65535 - 100 * d, ms))
-        elif c < 12:
-            ini.append("%s=%04X,4" % (key, offset))
-            scenario.append("at 0 ramp %04X 4 %d 0xFFFFFFF0 %d" % (offset, d * 1000 + c, ms))
-        else:
-            ini.append("%s=%04X,4" % (key, offset))
-            scenario.append("at 0 ramp %04X 4 %d 35999 %d" % (offset, 0, ms))
-open("Quillmere.ini", "w").write("\r\n".join(ini) + "\r\n")
-open("soak-scenario", "w").write("\n".join(scenario) + "\n")
-PY
+# Every control of every device moving for the whole run (the console-load run uses it too).
+python3 "$root/scripts/lib/all-moving.py" "$seconds" soak-scenario
 
 qm_start_host "$QM_RUN" --scenario soak-scenario >/dev/null
 qm_watch_boxes "$QM_RUN" 0

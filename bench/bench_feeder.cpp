@@ -80,16 +80,22 @@ void TrimJournal(benchmark::State& state) {
     if ((state.iterations() & 1023) == 0) fake::ClearCalls();
 }
 
-void BM_CycleUnchanged(benchmark::State& state) {
-    SetUpLargestConfiguration();
-    ServeValues(1);
-    WarmUp();
+// Times one cycle a poll period for as long as the benchmark asks, and fails the case if the
+// cycles did not feed all 16 devices each time.
+void TimeSteadyCycles(benchmark::State& state) {
     for (auto _ : state) {
         fake::AdvanceClock(50);
         RunFeedCycle();
         TrimJournal(state);
     }
     if (fake::DriverCallCount("UpdateVJD") < 16 * (int)state.iterations()) state.SkipWithError("cycles did not run");
+}
+
+void BM_CycleUnchanged(benchmark::State& state) {
+    SetUpLargestConfiguration();
+    ServeValues(1);
+    WarmUp();
+    TimeSteadyCycles(state);
 }
 BENCHMARK(BM_CycleUnchanged);
 
@@ -100,12 +106,7 @@ void BM_CycleUnchangedWithoutExchange(benchmark::State& state) {
     ServeValues(1);
     WarmUp();
     CloseLink();
-    for (auto _ : state) {
-        fake::AdvanceClock(50);
-        RunFeedCycle();
-        TrimJournal(state);
-    }
-    if (fake::DriverCallCount("UpdateVJD") < 16 * (int)state.iterations()) state.SkipWithError("cycles did not run");
+    TimeSteadyCycles(state);
 }
 BENCHMARK(BM_CycleUnchangedWithoutExchange);
 
@@ -166,12 +167,7 @@ void BM_CycleUnchangedClientOnly(benchmark::State& state) {
     fake::AdvanceClock(50);
     RunFeedCycle();
     fake::SetHost(ReplayingHost);
-    for (auto _ : state) {
-        fake::AdvanceClock(50);
-        RunFeedCycle();
-        TrimJournal(state);
-    }
-    if (fake::DriverCallCount("UpdateVJD") < 16 * (int)state.iterations()) state.SkipWithError("cycles did not run");
+    TimeSteadyCycles(state);
 }
 BENCHMARK(BM_CycleUnchangedClientOnly);
 

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"read-console", "read-console PID FILE", RunReadConsole},
     {"find-pid", "find-pid EXE_NAME", RunFindPid},
     {"proc-stats", "proc-stats PID", RunProcStats},
+    {"version-info", "version-info EXE", RunVersionInfo},
 };
 
 int PrintUsage(void) {

@@ -8,3 +8,4 @@ int RunWait(int argc, char** argv);
 int RunReadConsole(int argc, char** argv);
 int RunFindPid(int argc, char** argv);
 int RunProcStats(int argc, char** argv);
+int RunVersionInfo(int argc, char** argv);

@@ -25,6 +25,8 @@ if(NOT QM_TARGET STREQUAL "native")
     add_custom_target(shipped)
     # Written anew at each configure; each call below adds its program's line.
     file(WRITE ${QM_SHIPPED_LIST} "")
+    # The version the zips are named with, for scripts/package.sh.
+    file(WRITE ${CMAKE_BINARY_DIR}/version.txt "${PROJECT_VERSION}\n")
 endif()
 
 function(qm_shipped_program target description)

@@ -6,9 +6,10 @@
 # The PIDs they keep (QM_HOST_PID, QM_WATCHER_PID, QM_PROGRAM_PID) are those of the `wine`
 # launchers, which exec into the Windows processes.
 
-# qm_lay_out_programs DIR: copies the program, the stand-in driver and the tools into DIR.
+# qm_lay_out_programs DIR: copies the program, the stand-in driver and the tools into DIR. The
+# stand-in simulator comes from QM_HOST_BIN when set: the other build's, for the cross cases.
 qm_lay_out_programs() {
-    cp "$QM_BIN/Quillmere.exe" "$QM_BIN/vJoyInterface.dll" "$QM_BIN/simhost.exe" "$QM_BIN/wintest.exe" "$1/"
+    cp "$QM_BIN/Quillmere.exe" "$QM_BIN/vJoyInterface.dll" "${QM_HOST_BIN:-$QM_BIN}/simhost.exe" "$QM_BIN/wintest.exe" "$1/"
 }
 
 # qm_program_case NAME: a fresh folder holding the program, the stand-in driver and the tools.

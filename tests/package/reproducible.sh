@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# The release is reproducible: scripts/package.sh run again on the same sources in a second folder
-# (another path, another length) gives zips byte for byte equal to those in dist/, and no program
-# in them holds a path of either folder. Run from the repository's root after scripts/package.sh;
-# slow (a second Release build of both presets' shipped programs), so scripts/test.sh runs it
-# once, after the package tests.
+# The release is reproducible: scripts/package.sh run on the same sources in this folder and in a
+# second one (another path, another length) gives zips byte for byte equal, and no program in them
+# holds a path of either folder. Slow (a second Release build of both presets' shipped programs
+# from scratch), so scripts/test.sh runs it once, at the end.
 #   tests/package/reproducible.sh [PRESET...]   default: win64 win32
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,6 +13,9 @@ presets=("$@")
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 
+# The first run here, on this folder's builds (nothing to build after scripts/test.sh's), the
+# second from scratch in another folder.
+bash scripts/package.sh "${presets[@]}"
 second=$root/build/reproducible/a-second-folder-of-the-same-sources
 rm -rf "$second"
 mkdir -p "$second"
@@ -40,6 +42,13 @@ for preset in "${presets[@]}"; do
     echo "  second run $(sha256sum "$b" | cut -d' ' -f1)  $second"
     if ! cmp "$a" "$b"; then
         echo "FAIL: $name differs between the two folders" >&2
+        python3 - "$a" "$b" <<'PY' >&2
+import sys, zipfile
+a, b = (zipfile.ZipFile(p) for p in sys.argv[1:])
+for x, y in zip(a.infolist(), b.infolist()):
+    if (x.filename, x.date_time, x.CRC) != (y.filename, y.date_time, y.CRC):
+        print("  %s %s %08x | %s %s %08x" % (x.filename, x.date_time, x.CRC, y.filename, y.date_time, y.CRC))
+PY
         failures=$((failures + 1))
     fi
     unpacked=$(mktemp -d)

@@ -4,7 +4,8 @@
 # a 64-bit simulator, or the reverse). The link between the two is a registered message, a global
 # atom and a named mapping, none of which may depend on either side's pointer size.
 #   cross_host.sh OTHER_BIN TEST_SCRIPT BIN_DIR STATE_DIR
-# Exit code 77 (skipped) when the other build is not there; scripts/test.sh builds both first.
+# Exit code 77 (skipped) when the other build is not there (scripts/test.sh builds both first), or
+# where no 32-bit program can run.
 set -euo pipefail
 other=${1:?the other build\'s bin folder}
 script=${2:?test script}
@@ -12,6 +13,13 @@ shift 2
 lib=$(cd "$(dirname "$0")" && pwd)
 if [ ! -f "$other/simhost.exe" ]; then
     echo "skipped: no $other/simhost.exe; build the other Windows preset first"
+    exit 77
+fi
+# One side is 32-bit, whichever this build is.
+# shellcheck source=scripts/lib/ensure-packages.sh
+source "$lib/../../../scripts/lib/ensure-packages.sh"
+if ! qm_runs_32bit_code; then
+    echo "skipped: this machine cannot run 32-bit code"
     exit 77
 fi
 own=$(python3 "$lib/pe_machine.py" "$1/Quillmere.exe" | awk '{print $2}')

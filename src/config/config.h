@@ -3,6 +3,7 @@
 // from the .ini file beside the executable whenever that file has been written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win32.h"
@@ -47,6 +48,10 @@ extern char IniPath[kBaseNameSize];   // BaseName + ".ini"
 // The sixteen key names of a device section, in control-index order.
 extern const char* const ControlKeyNames[kControlCount];
 
+enum { kSectionNameSize = 16 };  // "Joystick16" and its NUL, with room to spare
+// The name of device |device|'s section: "Joystick" and the number, without a leading zero.
+void FormatDeviceSection(char* out, size_t size, int device);
+
 // Why ParseControlValue accepted or skipped a key; tools use it to explain a configuration.
 enum ParseOutcome {
     kKeyAccepted = 0,
@@ -54,6 +59,35 @@ enum ParseOutcome {
     kSkippedNoComma,     // no comma, and this control needs a size (X..T, Btns1)
     kSkippedSizeZero,    // the size field gives 0 in its low 8 bits
 };
+
+// What the parse made of a value beyond the entry: what was written before a rule changed it.
+// A tool that explains a configuration reads these; the program itself never needs them.
+struct ParseNotes {
+    uint32_t offsetRead;   // the offset as read, before only its low 16 bits were kept
+    int32_t sizeRead;      // the size field as read, before its low 8 bits were taken and clamped
+    int32_t fieldsGiven;   // how many fields the value holds, 1 to 5 (the offset is field 1)
+    int32_t rangeEndsMoved;  // 1 when the range ends were equal and the second was moved one up
+};
+
+// The key a KeyReading reports when it is not one of the sixteen control keys.
+enum { kPovSwitchKey = -1 };
+
+// One key as a load read it: the device, the control index (or kPovSwitchKey), the text the
+// profile read returned (length 0: missing or empty, and nothing more was done with it), and for
+// a control key with text the parse's outcome, its notes and the entry it left in the table.
+struct KeyReading {
+    int device;
+    int control;
+    const char* text;
+    DWORD length;
+    ParseOutcome outcome;
+    const ParseNotes* notes;
+    const MappingEntry* entry;
+};
+
+// Called for every key a load reads, in the order read, when set; null in the program. It lets a
+// tool see exactly what the loader saw and decided, without a second reader of the file.
+extern void (*WatchKeyReading)(const KeyReading* reading);
 
 // Fills BaseName and BaseNameLength from the module path of |instance|: the path up to its last
 // '.', or the empty string when the path has none. Called once, first thing at start-up.
@@ -63,6 +97,12 @@ void DeriveBaseName(HINSTANCE instance);
 // the file or when the file's archive attribute says it has been written since the last load.
 // A load clears the table first; the two masks only ever gain bits. Silent: logs nothing.
 void LoadConfiguration(void);
+
+// The reading half of a load, without the change marker: clears the table and rebuilds it and the
+// two masks from IniPath, as a load that found the file written does. The file and its attributes
+// are left untouched, so a tool can read the configuration the way the program does without
+// keeping the running program from seeing the user's last save.
+void ReadMappingFile(void);
 
 // The one rule of every Yes/No key (POVswitch, LogConsole): true when |value| begins with "yes"
 // in any case ("Yes", "YES please"); anything else, "Ye" and "true" included, is no. Callers that
@@ -78,8 +118,10 @@ uint32_t ParseHex(const char* text);
 int32_t ParseDecimal(const char* text);
 
 // Parses one control key's value into |entry| (which the caller has zeroed). On acceptance the
-// entry holds every field; on a skip it is left all zero and the outcome says why.
-ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry* entry);
+// entry holds every field; on a skip it is left all zero and the outcome says why. |notes|, when
+// given, is filled with what was written where a rule changed it (as far as the parse got).
+ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry* entry,
+                               ParseNotes* notes = nullptr);
 
 // A 32-bit reference to entry (device, control)'s value buffer, fit for the request block's
 // destination field: the entry's position in the table plus one, so that 0 means "none".

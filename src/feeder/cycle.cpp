@@ -26,16 +26,7 @@ uint16_t ReadsMask;         // ConfiguredMask when it was
 // Lays the reads out again when a load has rebuilt the table or a device has come in since.
 void PrepareReads(void) {
     if (ReadsReady && ReadsLoad == MappingTableLoads && ReadsMask == ConfiguredMask) return;
-    ClearPreparedBlock(&Reads);
-    for (int d = 1; d <= kDeviceCount; ++d) {
-        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
-        for (int i = 0; i < kControlCount; ++i) {
-            const MappingEntry* entry = &MappingTable[d][i];
-            if (entry->sourceOffset == 0) continue;
-            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
-            PrepareReadRequest(&Reads, entry->sourceOffset, count, ValueBufferReference(d, i));
-        }
-    }
+    LayOutReads(&Reads);
     ReadsReady = 1;
     ReadsLoad = MappingTableLoads;
     ReadsMask = ConfiguredMask;
@@ -77,6 +68,19 @@ void FeedDevice(int d) {
 }
 
 }  // namespace
+
+void LayOutReads(PreparedBlock* block) {
+    ClearPreparedBlock(block);
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
+        for (int i = 0; i < kControlCount; ++i) {
+            const MappingEntry* entry = &MappingTable[d][i];
+            if (entry->sourceOffset == 0) continue;
+            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
+            PrepareReadRequest(block, entry->sourceOffset, count, ValueBufferReference(d, i));
+        }
+    }
+}
 
 // Runs one cycle unless one is running already (an error box inside the exchange dispatches
 // timer ticks on this same thread) or the last one began less than 25 ms ago. Reads, feeds and

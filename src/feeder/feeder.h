@@ -24,6 +24,12 @@ extern uint16_t PrimedMask;  // bit d-1: device d has had its reset and first re
 
 void RunFeedCycle(void);
 
+struct PreparedBlock;
+// Lays out in |block| the reads one cycle sends for the table in force: a request per entry in
+// use, devices ascending and controls in index order. A tool that explains a configuration uses
+// it to tell how much of the request block the configuration takes.
+void LayOutReads(PreparedBlock* block);
+
 // The conversions live in convert.cpp, which keeps the size tables they share.
 // Axis (device, control) on the driver's 1..32768 scale; 0 for an entry without a source.
 int32_t ConvertAxis(int device, int control);

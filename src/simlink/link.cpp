@@ -21,7 +21,7 @@ static UINT SendTimeout;       // milliseconds for each send
 static int32_t SendFailureFlag;  // -1 once any send has failed this run; never cleared
 
 static const char kLinkMessageName[] = "FsasmLib:IPC";
-static const uint32_t kTerminatorSize = 4;
+static const uint32_t kTerminatorSize = kBlockTerminatorSize;
 
 enum { kLinkNameSize = 40 };  // "FsasmLib:IPC:" + two 8-digit hex numbers + ':' + NUL
 

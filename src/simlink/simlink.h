@@ -18,6 +18,7 @@ enum {
     kWriteRequestKind = 2,
     kReadRequestHeader = 16,    // kind, offset, count, destination
     kWriteRequestHeader = 12,   // kind, offset, count
+    kBlockTerminatorSize = 4,   // the zero word that ends a block
     kMaxReadCount = 4,          // the most bytes a read request of this system asks for
     kMaxPreparedReads = 256,    // one read per control of every device: 16 x 16
 };

@@ -144,6 +144,10 @@ void CheckDeviceSection(int device) {
         } else {
             Reading* r = &Readings[device][slot];
             r->placed = 1;
+            if (strlen(key->value) >= sizeof r->text) {
+                AddWarning(key->line, "%s's value is longer than the %d characters the program reads: "
+                           "the rest is never read", key->name, (int)sizeof r->text - 1);
+            }
             FormatText(row->written, sizeof row->written, "%s", r->length > 0 ? r->text : key->value);
             row->entry = r->entry;
             ExplainReading(row, r->length, r->outcome, &r->notes, key->hasEquals);

@@ -249,7 +249,7 @@ void ExplainPovSwitch(KeyRow* row, DWORD length, int hasEquals) {
                  "takes effect only when Quillmere starts again");
     } else {
         FormatText(row->means, sizeof row->means, "the device's hats are continuous: only a value beginning with "
-                 "Yes makes them 4-way switches");
+                 "Yes makes them 4-way switches (and a Yes taken back holds until Quillmere starts again)");
     }
 }
 

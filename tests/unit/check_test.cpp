@@ -169,6 +169,9 @@ const WarningCase kWarningCases[] = {
     {J1 "X=0BC0,2,0,0,65535\n[Joystick2]\nY=0BC0,-1,0,-128,127\n", 4,
      "[Joystick2] Y reads offset 0BC0 as signed 1 byte, but [Joystick1] X (line 2) reads it as 2 bytes"},
     {"\xEF\xBB\xBF" J1_FED, 1, "UTF-8 byte-order mark"},
+    {J1 "X=0BC0,2,0,0,65535" "                                                                      "
+        "                                                                      ,7\n", 2,
+     "X's value is longer than the 127 characters the program reads: the rest is never read"},
 };
 
 TEST(CheckWarnings, WarningTable) {

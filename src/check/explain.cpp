@@ -75,7 +75,8 @@ void ExplainUnfed(KeyRow* row) {
             FormatText(row->means, sizeof row->means, "%s stay off", control);
         }
     } else {
-        FormatText(row->means, sizeof row->means, "%s points North from the device's second report on", control);
+        FormatText(row->means, sizeof row->means, "%s points North from the device's second report on",
+                   control);
     }
 }
 
@@ -124,9 +125,10 @@ void ExplainUsed(KeyRow* row, const ParseNotes* notes) {
                  "35999 (more wraps round%s); first report: centred", control, e->sourceOffset, bytes,
                  bytes == 1 ? "" : "s", bytes == 4 ? ", a negative value centres it" : "");
     }
-    if (!IsAxis(row->control) && notes->fieldsGiven >= (IsButtons(row->control) ? 4 : 3)) {
-        Append(row->means, sizeof row->means, IsButtons(row->control) ? "; the range is not used by buttons"
-                                                                      : "; initial value and range are not used by a hat");
+    if (IsButtons(row->control) && notes->fieldsGiven >= 4) {
+        Append(row->means, sizeof row->means, "; the range is not used by buttons");
+    } else if (!IsAxis(row->control) && !IsButtons(row->control) && notes->fieldsGiven >= 3) {
+        Append(row->means, sizeof row->means, "; initial value and range are not used by a hat");
     }
 }
 
@@ -318,9 +320,9 @@ void ExplainOtherKey(KeyRow* row) {
     int number = -1;
     const char* name = row->key;
     size_t length = strlen(name);
-    if (length >= 5 && length <= 6 && LowerCaseStartsWith(name + length - 4, "axis", &rest)) {
+    if (length == 5 && LowerCaseStartsWith(name + 1, "axis", &rest)) {  // Xaxis, yAxis
         for (int i = 0; i <= kControlT; ++i) {
-            if (length == 5 && (name[0] == kAxisNames[i][0] || name[0] == kAxisNames[i][0] + 32)) {
+            if (name[0] == kAxisNames[i][0] || name[0] == kAxisNames[i][0] + 32) {
                 FormatText(row->fix, sizeof row->fix, "did you mean %s?", kAxisNames[i]);
             }
         }

@@ -32,7 +32,8 @@ static void LoadDeviceSection(int device) {
     DWORD length = GetPrivateProfileStringA(section, "POVswitch", "", value, sizeof value, IniPath);
     if (length > 0 && SaysYes(value)) PovSwitchMask |= bit;
     if (WatchKeyReading != nullptr) {
-        KeyReading reading = {device, kPovSwitchKey, length > 0 ? value : "", length, kKeyAccepted, nullptr, nullptr};
+        KeyReading reading = {device, kPovSwitchKey, length > 0 ? value : "", length, kKeyAccepted,
+                              nullptr, nullptr};
         WatchKeyReading(&reading);
     }
     for (int control = 0; control < kControlCount; ++control) {

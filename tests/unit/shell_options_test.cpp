@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,7 @@ struct FailureCase {
     const char* box;  // null: none, as today
     int sleeps;       // in the first failing exchange's cycle
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 const FailureCase kFailureCases[] = {
     {"hang", fake::NeverAnswer, "Error 1460 reported: failed to send message to KAVORN", 10},
     {"answer0", fake::AnswerZero, "Error: IPC message failure: not correct KAVORN installation?", 10},
@@ -322,6 +324,7 @@ struct PeriodCase {
     bool raised;          // timer resolution raised while it runs
     const char* logged;   // the line a rejected value gives, or null
 };
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.name; }
 const PeriodCase kPeriodCases[] = {
     {"missing", "", 50, false, nullptr},
     {"empty", "[Options]\nPollPeriod=\n", 50, false, nullptr},

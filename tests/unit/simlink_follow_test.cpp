@@ -3,6 +3,7 @@
 // otherwise, and whenever the window still exists, the ten attempts and the report of today.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "config/config.h"
@@ -31,6 +32,7 @@ struct Case {
     int linkHeld;     // atom, mapping and view still held after the exchange
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const Case kCases[] = {
     {"followed_window_gone", 1, false, GoneWindow, 1, 0, nullptr, 1, 0},
     {"followed_window_hangs", 1, true, fake::NeverAnswer, 10, 10,

@@ -45,6 +45,25 @@ extern char BaseName[kBaseNameSize];  // executable path cut at its last '.'
 extern int32_t BaseNameLength;        // where ".ini" or ".log" is written
 extern char IniPath[kBaseNameSize];   // BaseName + ".ini"
 
+// Section [Options]: settings beyond the mapping, each one opt-in. Without the section, or with
+// a key missing or a value the loader does not take, every one of them stays at the value that
+// gives the program's behaviour as it always was. Read with the rest of the file at every load.
+enum {
+    kDefaultPollPeriod = 50,  // milliseconds: the poll timer's period when no valid one is set
+    kMinPollPeriod = 10,
+    kMaxPollPeriod = 1000,
+};
+extern int FollowSimulator;   // FollowSimulator says yes: wait for the simulator, never give up
+extern uint32_t PollPeriod;   // the poll timer's period in milliseconds, 10..1000
+// The PollPeriod text of the latest load when it held a number outside 10..1000 (so the period
+// stayed 50), for the shell to log; empty otherwise.
+extern char RejectedPollPeriod[kValueTextSize];
+
+// The PollPeriod value |text| (as the profile read returns it) in milliseconds: a whole decimal
+// number from 10 to 1000, blanks around it allowed. Anything else gives 50; |outOfRange| is set
+// when |text| was such a number outside 10..1000, cleared otherwise (empty text, letters, ...).
+uint32_t ParsePollPeriod(const char* text, int* outOfRange);
+
 // The sixteen key names of a device section, in control-index order.
 extern const char* const ControlKeyNames[kControlCount];
 

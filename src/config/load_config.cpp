@@ -13,6 +13,9 @@ int FirstLoadFlag = 1;
 uint32_t MappingTableLoads;
 char IniPath[kBaseNameSize];
 void (*WatchKeyReading)(const KeyReading* reading);
+int FollowSimulator;
+uint32_t PollPeriod = kDefaultPollPeriod;
+char RejectedPollPeriod[kValueTextSize];
 
 const char* const ControlKeyNames[kControlCount] = {
     "X", "Y", "Z", "R", "U", "V", "S", "T",
@@ -58,6 +61,25 @@ static void LoadDeviceSection(int device) {
     }
 }
 
+// [Options] comes after the devices, so a file without it is read exactly as it always was; a
+// key that is missing gives the setting its old behaviour back at the next load.
+static void LoadOptions(void) {
+    char value[kValueTextSize];
+    FollowSimulator = GetPrivateProfileStringA("Options", "FollowSimulator", "", value, sizeof value,
+                                               IniPath) > 0 &&
+                      SaysYes(value);
+    value[0] = '\0';
+    GetPrivateProfileStringA("Options", "PollPeriod", "", value, sizeof value, IniPath);
+    value[sizeof value - 1] = '\0';
+    int outOfRange = 0;
+    PollPeriod = ParsePollPeriod(value, &outOfRange);
+    if (outOfRange) {
+        memcpy(RejectedPollPeriod, value, sizeof RejectedPollPeriod);
+    } else {
+        RejectedPollPeriod[0] = '\0';
+    }
+}
+
 void LoadConfiguration(void) {
     // The log may have written ".log" after the base name in its buffer; the INI path is always
     // the base name proper plus ".ini".
@@ -78,4 +100,5 @@ void ReadMappingFile(void) {
     memset(MappingTable, 0, sizeof MappingTable);
     MappingTableLoads += 1;
     for (int device = 1; device <= kDeviceCount; ++device) LoadDeviceSection(device);
+    LoadOptions();
 }

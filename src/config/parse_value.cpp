@@ -120,3 +120,26 @@ bool SaysYes(const char* value) {
     }
     return true;
 }
+
+uint32_t ParsePollPeriod(const char* text, int* outOfRange) {
+    *outOfRange = 0;
+    const char* p = SkipSpaces(text);
+    int negative = 0;
+    if (*p == '+' || *p == '-') {
+        negative = (*p == '-');
+        ++p;
+    }
+    if (*p < '0' || *p > '9') return kDefaultPollPeriod;  // empty, or not a number at all
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        // Held just above the range, so a long row of digits stays out of range, never wraps in.
+        value = value > kMaxPollPeriod ? kMaxPollPeriod + 1 : value * 10u + (uint32_t)(*p - '0');
+    }
+    p = SkipSpaces(p);
+    if (*p != '\0') return kDefaultPollPeriod;  // "20ms", "20 ; fast": not a number the key takes
+    if (negative || value < kMinPollPeriod || value > kMaxPollPeriod) {
+        *outOfRange = 1;
+        return kDefaultPollPeriod;
+    }
+    return value;
+}

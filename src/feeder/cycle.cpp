@@ -8,10 +8,9 @@
 int CycleGuard;
 uint32_t LastCycleTime;
 uint16_t PrimedMask;
+uint32_t CycleSpacing = 25;
 
 namespace {
-
-const uint32_t kCycleSpacing = 25;  // milliseconds between the starts of two cycles, at least
 
 // Reused for every device of every cycle; the fields no control feeds stay zero for the run.
 DeviceReport FeedReport;
@@ -67,6 +66,15 @@ void FeedDevice(int d) {
     LogReportChanges(d, &FeedReport);
 }
 
+// While the simulator is gone (followed), each device that has had a report gets that report
+// again: the values stay where the simulator left them, whatever a reload has done to the value
+// buffers meanwhile. A device with no report yet gets none until the simulator is there.
+void RefeedDevice(int d) {
+    if (!((PrimedMask >> (d - 1)) & 1u)) return;
+    FeedReport = *LastSentReport(d);  // the driver's call takes a writable record
+    DriverInUse()->UpdateVJD((uint32_t)d, &FeedReport);
+}
+
 }  // namespace
 
 void LayOutReads(PreparedBlock* block) {
@@ -89,16 +97,23 @@ void RunFeedCycle(void) {
     if (CycleGuard) return;
     CycleGuard = 1;
     uint32_t elapsed = ReadClock();
-    if ((uint32_t)(elapsed - LastCycleTime) < kCycleSpacing) {
+    if ((uint32_t)(elapsed - LastCycleTime) < CycleSpacing) {
         CycleGuard = 0;
         return;
     }
     LastCycleTime = elapsed;
 
     PrepareReads();
-    ProcessPreparedBlock(&Reads);
+    ProcessPreparedBlock(&Reads);  // sends nothing while the link is closed
+    // SimulatorGone is only ever set with FollowSimulator; it may have been set by this very
+    // exchange, whose failed send found the simulator's window gone.
     for (int d = 1; d <= kDeviceCount; ++d) {
-        if ((ConfiguredMask >> (d - 1)) & 1u) FeedDevice(d);
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
+        if (SimulatorGone) {
+            RefeedDevice(d);
+        } else {
+            FeedDevice(d);
+        }
     }
     CycleGuard = 0;
 }

@@ -15,7 +15,7 @@ esac
 # The libraries of Windows itself a program of this project may use; anything else must be added
 # here on purpose, after checking it ships with every supported Windows.
 system="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll comctl32.dll comdlg32.dll
-ole32.dll oleaut32.dll version.dll msvcrt.dll ws2_32.dll shlwapi.dll"
+ole32.dll oleaut32.dll version.dll msvcrt.dll ws2_32.dll shlwapi.dll winmm.dll"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -33,8 +33,8 @@ echo "== win32: Wine tier (wine32.*), release zip"
 if qm_runs_32bit_code; then
     ctest --preset win32
 else
-    echo "SKIPPED: the 32-bit Wine tier; this machine cannot run 32-bit code. Only the zip's imports:"
-    ctest --preset win32 -R '^wine32\.package\.(make|imports)$'
+    echo "SKIPPED: the 32-bit Wine tier; this machine cannot run 32-bit code. Only the zip's imports and the stand-in's exports:"
+    ctest --preset win32 -R '^wine32\.package\.(make|imports|driver_exports)$'
 fi
 
 echo "== release: the same zips from a second folder"

@@ -7,6 +7,8 @@ QM_PACKAGES=(
     # fuzz targets link the runtime of the clang that builds them, so neither names a version.
     clang libclang-rt-dev
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth python3 procps
+    # quillmere-plot's page is checked in a real browser, headless
+    chromium
 )
 
 # qm_missing_packages [EXTRA...]: the packages of the list (and EXTRA) that are not installed.

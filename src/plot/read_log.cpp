@@ -58,6 +58,7 @@ void ReadLog(const char* bytes, size_t length, const char* name, PlotRun* run, F
         }
         PlotMark* wasOpen = open;
         open = nullptr;
+        stamped = kind == kLineChange || kind == kLineError || kind == kLineMessage;
         if (stamped) {
             if (!run->anyTime) run->firstTime = e.stamp;
             run->lastTime = e.stamp;

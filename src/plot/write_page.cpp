@@ -30,7 +30,8 @@ const char kStyle[] =
     ".axis-line{fill:none;stroke:#1f5fa8;stroke-width:1.2}"
     ".hat-line{fill:none;stroke:#8a3ab9;stroke-width:1.2}"
     ".hat-off{fill:none;stroke:#999;stroke-width:4}"
-    ".lane-on{fill:#2a8a3a}.lane-mix{fill:#2a8a3a;opacity:.4}.lane-base{stroke:#ccd}"
+    ".lane-on,.lane-mix{fill:none;stroke:#2a8a3a;stroke-width:9;shape-rendering:crispEdges}"
+    ".lane-mix{opacity:.4}.lane-base{stroke:#ccd}"
     ".error-line{stroke:#d22;stroke-width:1;opacity:.6}"
     ".error-mark{fill:#d22}.message-mark{fill:#889}"
     ".tick{stroke:#888}";
@@ -172,16 +173,20 @@ std::string StepPath(const std::vector<Column>& columns, RowOf row) {
     return d;
 }
 
-// Runs of columns for which |in| holds, as filled bars from |top|, |height| high.
+// Runs of columns for which |in| holds, as horizontal strokes at row |y| (the class gives their
+// width): each run after the first is a relative move and a length, a few bytes however long the
+// run, which keeps two thousand lanes of a busy run light.
 template <typename In>
-std::string BarPath(const std::vector<Column>& columns, int top, int height, In in) {
+std::string RunPath(const std::vector<Column>& columns, int y, In in) {
     std::string d;
-    int start = -1;
+    int start = -1, end = -1;
     for (int c = 0; c <= kPlotColumns; ++c) {
         bool on = c < kPlotColumns && in(columns[(size_t)c]);
         if (on && start < 0) start = c;
         if (!on && start >= 0) {
-            Append(&d, "M%d %dh%dv%dh%dz", kLeft + start, top, c - start, height, start - c);
+            if (end < 0) Append(&d, "M%d %dh%d", kLeft + start, y, c - start);
+            else Append(&d, "m%d 0h%d", start - end, c - start);
+            end = c;
             start = -1;
         }
     }
@@ -374,7 +379,7 @@ void AppendPanel(std::string* out, const PlotRun& run, int d, const TimeScale& s
         out->append("<path class=\"hat-line\" d=\"");
         out->append(StepPath(columns, [top](int32_t v) { return HatRow(top, v); }));
         out->append("\"/><path class=\"hat-off\" d=\"");
-        out->append(BarPath(columns, offRow, 0, [](const Column& c) { return c.off; }));
+        out->append(RunPath(columns, offRow, [](const Column& c) { return c.off; }));
         out->append("\"/></g>");
         top += kHatStrip + kOffBand + kGap;
     }
@@ -394,11 +399,10 @@ void AppendPanel(std::string* out, const PlotRun& run, int d, const TimeScale& s
             Append(out, "<line class=\"lane-base\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>", kLeft, top + kLane - 1,
                    kLeft + kPlotColumns, top + kLane - 1);
             out->append("<path class=\"lane-on\" d=\"");
-            out->append(BarPath(columns, top + 1, kLane - 2,
-                                [bit](const Column& c) { return c.has && (c.ones & bit) && !(c.zeros & bit); }));
+            int row = top + kLane / 2;
+            out->append(RunPath(columns, row, [bit](const Column& c) { return c.has && (c.ones & bit) && !(c.zeros & bit); }));
             out->append("\"/><path class=\"lane-mix\" d=\"");
-            out->append(BarPath(columns, top + 1, kLane - 2,
-                                [bit](const Column& c) { return c.has && (c.ones & bit) && (c.zeros & bit); }));
+            out->append(RunPath(columns, row, [bit](const Column& c) { return c.has && (c.ones & bit) && (c.zeros & bit); }));
             out->append("\"/></g>");
             top += kLane;
         }

@@ -146,7 +146,9 @@ LogLineKind ParseChange(const char* text, size_t length, LogEvent* event) {
         } else if (!ParseDecimal(wholeText, wholeLength, &whole)) {
             return Junk(event, "damaged change line: hat value");
         }
-        int64_t hundredths = whole * 100 + (negative ? -1 : 1) * ((p[valueLength - 2] - '0') * 10 + (p[valueLength - 1] - '0'));
+        int64_t fraction = (p[valueLength - 2] - '0') * 10 + (p[valueLength - 1] - '0');
+        if (negative && whole == 0 && fraction == 0) return Junk(event, "damaged change line: hat value");
+        int64_t hundredths = whole * 100 + (negative ? -fraction : fraction);
         if (hundredths < INT32_MIN || hundredths > INT32_MAX) return Junk(event, "damaged change line: hat value");
         event->hat = kHatDegrees;
         event->value = (int32_t)hundredths;

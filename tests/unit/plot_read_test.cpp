@@ -88,6 +88,8 @@ const LineCase kLines[] = {
     {"buttons with seven digits", "       50: Joy 1: Btns  0-31 = x0000ABC\r\n", kLineJunk, 0, 0, 0, kHatOff, 0,
      nullptr, 0},
     {"hat with one decimal", "       50: Joy 1: POV1 = 90.0\r\n", kLineJunk, 0, 0, 0, kHatOff, 0, nullptr, 0},
+    {"hat at minus zero, never printed", "       50: Joy 1: POV1 = -0.00\r\n", kLineJunk, 0, 0, 0, kHatOff, 0, nullptr, 0},
+    {"hat just below zero", "       50: Joy 1: POV1 = -0.50\r\n", kLineChange, 50, 1, 12, kHatDegrees, -50, nullptr, 0},
     {"hat with a foreign word", "       50: Joy 1: POV1 = Up\r\n", kLineJunk, 0, 0, 0, kHatOff, 0, nullptr, 0},
     {"change line cut by a line feed", "       50: Joy 1: X = 5\n", kLineJunk, 0, 0, 0, kHatOff, 0, nullptr, 0},
     // A line without a valid stamp but with its CR LF can only be the rest of a two-line message;

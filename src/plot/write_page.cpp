@@ -463,8 +463,8 @@ void WritePlotPage(const PlotRun& run, const char* title, std::string* page) {
     AppendThousands(page, run.skipped);
     page->append("</b></span></p>");
     if (run.openingBanners == 0) {
-        page->append("<p class=\"note\">The log has no opening line: it may have been cut at the front, or "
-                     "logging was switched on while the program ran; controls show from their first change on.</p>");
+        page->append("<p class=\"note\">The log has no opening line: it may have been cut at the front; "
+                     "controls show from their first change on.</p>");
     }
     if (run.closingBanners == 0 && run.lines > 0) {
         page->append("<p class=\"note\">The log has no closing line: the program did not end normally, or still "

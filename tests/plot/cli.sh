@@ -36,9 +36,10 @@ rc=0
 expect_eq "exit code, damaged log" "$rc" 0
 [ -s "$work/damaged.html" ] || fail "no damaged.html beside the damaged log"
 skipped=$(grep -c 'skipped' "$work/damaged.err" || true)
-lines_err=$(wc -l <"$work/damaged.err")
-expect_eq "lines on standard error" "$lines_err" "$skipped"
-# The cut of the sample at 2000 bytes falls inside a line, which runs on into the garbage.
+# The sample's part cut at 2000 bytes (its last line running on into the garbage), the value out
+# of range, the cut last line: three lines skipped, one line each on standard error.
+expect_eq "lines skipped" "$skipped" 3
+expect_eq "lines on standard error" "$(wc -l <"$work/damaged.err")" 3
 grep -q 'skipped: no stamp and no CR LF: ".*garbage from elsewhere"' "$work/damaged.err" || fail "garbage not named"
 grep -q 'skipped: damaged change line: axis value' "$work/damaged.err" || fail "axis value 99999 not named"
 grep -q 'skipped: last line cut off' "$work/damaged.err" || fail "cut last line not named"

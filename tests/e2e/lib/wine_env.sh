@@ -42,7 +42,14 @@ setup)
     display=":$(tr -d '[:space:]' <"$state/display")"
 
     export WINEPREFIX="$prefix" WINEDEBUG=-all DISPLAY="$display" WINEDLLOVERRIDES="mscoree,mshtml="
-    if [ ! -f "$prefix/.quillmere-ready" ]; then
+    # A prefix is made by one installed Wine and only trusted with that one: adding or removing
+    # its 32-bit half, or an upgrade, leaves a prefix the new Wine cannot start programs in. The
+    # stamp names every installed Wine package, its architecture and version.
+    stamp=$( (wine --version 2>/dev/null
+        dpkg-query -W -f='${Package}:${Architecture} ${Version} ${Status}\n' 'wine*' 'libwine*' \
+            2>/dev/null | grep ' installed$' | sort) | tr -s ' ')
+    if [ ! -f "$prefix/.quillmere-ready" ] || [ "$(cat "$prefix/.quillmere-ready")" != "$stamp" ]; then
+        [ -d "$prefix" ] && { WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; }
         rm -rf "$prefix"
         wineboot -i >"$state/wineboot.log" 2>&1
         # Without a window manager, hiding a captioned window blocks for 2 s unless unmanaged.
@@ -51,7 +58,7 @@ setup)
         wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
             >/dev/null 2>&1 || true
         wineserver -w
-        touch "$prefix/.quillmere-ready"
+        echo "$stamp" >"$prefix/.quillmere-ready"
     fi
     cat >"$state/env.sh" <<ENV
 export WINEPREFIX="$prefix"

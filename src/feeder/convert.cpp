@@ -69,7 +69,8 @@ namespace {
 // What ConvertAxis works out from an entry's source, size and range ends, kept per axis and worked
 // out again only when the entry no longer matches: a load rewrites entries, the cycle never does,
 // so at every poll they are compared instead of the scale being worked out anew.
-struct AxisScale {
+// One cache line: the poll reads nothing of an axis but its entry and this.
+struct alignas(64) AxisScale {
     // The entry's bytes before its value buffer (range ends, initial value, offset and size) when
     // this was worked out, as two words read at bytes 0 and 7, so they share byte 7. A scale not
     // yet worked out holds two words that disagree on that byte, which no entry can match.
@@ -79,20 +80,20 @@ struct AxisScale {
     // bias = signBit + lo the same steps give the value's distance above lo.
     uint32_t valueMask = 0, signBit = 0, bias = 0;
     // The usual case, on one comparison: a distance above lo under fastCount is in the range, and
-    // its result is (quotient ^ quotientXor) + quotientAdd. fastCount is the span for a usable
-    // range of at most 65535 values, whose quotients stay under 32768 so no result needs holding
-    // on the scale; 0 for every other entry, which then takes the full path.
+    // its result is (quotient ^ quotientXor) + quotientAdd, where g = quotient + 1 is the place on
+    // 1..32768 counted from lo. fastCount is the span for a usable range of at most 65535 values,
+    // whose quotients stay under 32768 so no g needs holding on the scale; 0 for every other
+    // entry, which then takes the full path.
     uint32_t fastCount = 0;
     uint32_t span = 0;       // hi - lo + 1, when narrow
     uint32_t halfSpan = 0;   // rounds the quotient to nearest
-    int32_t quotientXor = 0, quotientAdd = 0;
+    int32_t quotientXor = 0, quotientAdd = 0;  // g - 1 itself and 1 when reversed, else 32769 - g
     // The range; for an entry without a source or with two equal ends, an empty one that sends
     // every value to one of the two results below, both 0 for such an entry.
     int32_t lo = 0, hi = 0;
     int32_t belowResult = 0, aboveResult = 0;  // for a value under lo, over hi
-    int32_t flipXor = 0, flipAdd = 0;  // turn g into the result: g itself when reversed, else 32769 - g
-    bool narrow = false;     // fewer than 2^17 values: the exact 32-bit arithmetic applies
 };
+static_assert(sizeof(AxisScale) == 64, "one cache line an axis");
 AxisScale AxisScales[kDeviceCount + 1][kControlBtns1];
 // The widest range whose quotients all stay under 32768: (span - 1) * 32768 + span / 2 is under
 // span * 32768 while span / 2 is under 32768.
@@ -117,7 +118,6 @@ bool ScaleMatches(const AxisScale* s, const MappingEntry* entry) {
     bool usable = entry->sourceOffset != 0 && s->lo != s->hi;
     bool reversed = entry->firstRangeEnd > entry->secondRangeEnd;
     uint64_t span = (uint64_t)((int64_t)s->hi - s->lo) + 1;
-    s->narrow = span <= kNarrowSpan;
     s->span = (uint32_t)span;
     s->halfSpan = (uint32_t)(span / 2);
     s->fastCount = usable && span <= kFastSpan ? (uint32_t)span : 0;
@@ -126,9 +126,7 @@ bool ScaleMatches(const AxisScale* s, const MappingEntry* entry) {
     uint32_t bits = 8u * (uint32_t)(n == 0 ? 1 : n);
     s->valueMask = 0xFFFFFFFFu >> (32u - bits);
     s->signBit = entry->size < 0 ? 1u << (bits - 1) : 0;
-    s->flipXor = reversed ? 0 : -1;
-    s->flipAdd = reversed ? 0 : kAxisTop + 2;  // (g ^ -1) + 32770 is 32769 - g
-    // With g = quotient + 1: g itself is quotient + 1, and 32769 - g is (quotient ^ -1) + 32769.
+    // g itself is (g - 1) + 1, and 32769 - g is ((g - 1) ^ -1) + 32769.
     s->quotientXor = reversed ? 0 : -1;
     s->quotientAdd = reversed ? 1 : kAxisTop + 1;
     s->belowResult = reversed ? 1 : kAxisTop;
@@ -165,19 +163,19 @@ inline int32_t ScaleAxis(uint32_t offset, const AxisScale* s) {
     if (raw < s->lo) return s->belowResult;
     if (raw > s->hi) return s->aboveResult;
     int32_t g;
-    if (s->narrow) {
+    uint64_t span = (uint64_t)((int64_t)s->hi - s->lo) + 1;
+    if (span <= kNarrowSpan) {
         // The widest range times 32768 needs 47 bits. Ranges of fewer than 2^17 values (all the
         // usual ones) fit the same exact arithmetic in 32 unsigned bits, which divides several
-        // times faster; this runs for every axis of every device at every poll.
+        // times faster.
         uint32_t scaled = (offset * (uint32_t)kAxisTop + s->halfSpan) / s->span + 1;
         g = scaled > (uint32_t)kAxisTop ? kAxisTop : (int32_t)scaled;
     } else {
-        uint64_t span = (uint64_t)((int64_t)s->hi - s->lo) + 1;
         uint64_t wideOffset = (uint64_t)((int64_t)raw - s->lo);
         uint64_t scaled = (wideOffset * kAxisTop + span / 2) / span + 1;
         g = scaled > (uint64_t)kAxisTop ? kAxisTop : (int32_t)scaled;
     }
-    return (g ^ s->flipXor) + s->flipAdd;
+    return ((g - 1) ^ s->quotientXor) + s->quotientAdd;
 }
 
 // The axis value of |entry| on |s|'s scale: the value read (or, before the device's first report,

@@ -86,13 +86,14 @@ bool HeadersAsSent(const uint8_t* block, const PreparedBlock* expected, size_t s
 // Moves |width| bytes of each copy's data to its buffer; |width| is a constant where this is
 // called, so each group's loop is a plain load and store per record.
 inline void CopyGroup(const uint8_t* block, const PreparedCopy* copy, uint32_t copies, uint32_t width) {
+    uint8_t* table = (uint8_t*)MappingTable;
 #pragma GCC unroll 4
     for (uint32_t k = 0; k < copies; ++k) {
         switch (width) {
-        case 4: memcpy(copy[k].to, block + copy[k].from, 4); break;
-        case 3: memcpy(copy[k].to, block + copy[k].from, 3); break;
-        case 2: memcpy(copy[k].to, block + copy[k].from, 2); break;
-        default: copy[k].to[0] = block[copy[k].from]; break;
+        case 4: memcpy(table + copy[k].to, block + copy[k].from, 4); break;
+        case 3: memcpy(table + copy[k].to, block + copy[k].from, 3); break;
+        case 2: memcpy(table + copy[k].to, block + copy[k].from, 2); break;
+        default: table[copy[k].to] = block[copy[k].from]; break;
         }
     }
 }

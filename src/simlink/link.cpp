@@ -121,14 +121,15 @@ void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, u
     read->mask = buffer != nullptr ? kCountMask[count] : 0;
     read->length = (uint32_t)record;
     if (buffer != nullptr) {
+        uint32_t to = (uint32_t)(buffer - (uint8_t*)MappingTable);
         for (uint32_t n = 0; n < kMaxReadCount; ++n) {
             for (uint32_t k = 0; k < block->copies[n]; ++k) {
-                if (block->copy[n][k].to == buffer) block->sharedBuffer = 1;
+                if (block->copy[n][k].to == to) block->sharedBuffer = 1;
             }
         }
         PreparedCopy* copy = &block->copy[count - 1][block->copies[count - 1]++];
         copy->from = (uint32_t)(block->used + kReadRequestHeader);
-        copy->to = buffer;
+        copy->to = to;
     }
     block->reads += 1;
     block->used += record;

@@ -34,7 +34,7 @@ struct PreparedRead {
 // One record's data on its way to its value buffer.
 struct PreparedCopy {
     uint32_t from;  // where the data lies in the block
-    uint8_t* to;    // the value buffer
+    uint32_t to;    // where the value buffer lies in the MappingTable, in bytes from its start
 };
 struct PreparedBlock {
     alignas(16) uint8_t records[kLinkViewSize];  // as they go into the view: headers, zeroed data areas

@@ -69,8 +69,10 @@ namespace {
 // What ConvertAxis works out from an entry's source, size and range ends, kept per axis and worked
 // out again only when the entry no longer matches: a load rewrites entries, the cycle never does,
 // so at every poll they are compared instead of the scale being worked out anew.
-// One cache line: the poll reads nothing of an axis but its entry and this.
-struct alignas(64) AxisScale {
+// 64 bytes, each kept one on a cache line of its own (the array is aligned, not the type, so a
+// scale on the stack needs no more than the usual alignment): the poll reads nothing of an axis
+// but its entry and this.
+struct AxisScale {
     // The entry's bytes before its value buffer (range ends, initial value, offset and size) when
     // this was worked out, as two words read at bytes 0 and 7, so they share byte 7. A scale not
     // yet worked out holds two words that disagree on that byte, which no entry can match.
@@ -94,7 +96,7 @@ struct alignas(64) AxisScale {
     int32_t belowResult = 0, aboveResult = 0;  // for a value under lo, over hi
 };
 static_assert(sizeof(AxisScale) == 64, "one cache line an axis");
-AxisScale AxisScales[kDeviceCount + 1][kControlBtns1];
+alignas(64) AxisScale AxisScales[kDeviceCount + 1][kControlBtns1];
 // The widest range whose quotients all stay under 32768: (span - 1) * 32768 + span / 2 is under
 // span * 32768 while span / 2 is under 32768.
 const uint32_t kFastSpan = 65535;

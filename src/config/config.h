@@ -3,6 +3,7 @@
 // from the .ini file beside the executable whenever that file has been written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win32.h"
@@ -44,8 +45,31 @@ extern char BaseName[kBaseNameSize];  // executable path cut at its last '.'
 extern int32_t BaseNameLength;        // where ".ini" or ".log" is written
 extern char IniPath[kBaseNameSize];   // BaseName + ".ini"
 
+// Section [Options]: settings beyond the mapping, each one opt-in. Without the section, or with
+// a key missing or a value the loader does not take, every one of them stays at the value that
+// gives the program's behaviour as it always was. Read with the rest of the file at every load.
+enum {
+    kDefaultPollPeriod = 50,  // milliseconds: the poll timer's period when no valid one is set
+    kMinPollPeriod = 10,
+    kMaxPollPeriod = 1000,
+};
+extern int FollowSimulator;   // FollowSimulator says yes: wait for the simulator, never give up
+extern uint32_t PollPeriod;   // the poll timer's period in milliseconds, 10..1000
+// The PollPeriod text of the latest load when it held a number outside 10..1000 (so the period
+// stayed 50), for the shell to log; empty otherwise.
+extern char RejectedPollPeriod[kValueTextSize];
+
+// The PollPeriod value |text| (as the profile read returns it) in milliseconds: a whole decimal
+// number from 10 to 1000, blanks around it allowed. Anything else gives 50; |outOfRange| is set
+// when |text| was such a number outside 10..1000, cleared otherwise (empty text, letters, ...).
+uint32_t ParsePollPeriod(const char* text, int* outOfRange);
+
 // The sixteen key names of a device section, in control-index order.
 extern const char* const ControlKeyNames[kControlCount];
+
+enum { kSectionNameSize = 16 };  // "Joystick16" and its NUL, with room to spare
+// The name of device |device|'s section: "Joystick" and the number, without a leading zero.
+void FormatDeviceSection(char* out, size_t size, int device);
 
 // Why ParseControlValue accepted or skipped a key; tools use it to explain a configuration.
 enum ParseOutcome {
@@ -55,6 +79,35 @@ enum ParseOutcome {
     kSkippedSizeZero,    // the size field gives 0 in its low 8 bits
 };
 
+// What the parse made of a value beyond the entry: what was written before a rule changed it.
+// A tool that explains a configuration reads these; the program itself never needs them.
+struct ParseNotes {
+    uint32_t offsetRead;   // the offset as read, before only its low 16 bits were kept
+    int32_t sizeRead;      // the size field as read, before its low 8 bits were taken and clamped
+    int32_t fieldsGiven;   // how many fields the value holds, 1 to 5 (the offset is field 1)
+    int32_t rangeEndsMoved;  // 1 when the range ends were equal and the second was moved one up
+};
+
+// The key a KeyReading reports when it is not one of the sixteen control keys.
+enum { kPovSwitchKey = -1 };
+
+// One key as a load read it: the device, the control index (or kPovSwitchKey), the text the
+// profile read returned (length 0: missing or empty, and nothing more was done with it), and for
+// a control key with text the parse's outcome, its notes and the entry it left in the table.
+struct KeyReading {
+    int device;
+    int control;
+    const char* text;
+    DWORD length;
+    ParseOutcome outcome;
+    const ParseNotes* notes;
+    const MappingEntry* entry;
+};
+
+// Called for every key a load reads, in the order read, when set; null in the program. It lets a
+// tool see exactly what the loader saw and decided, without a second reader of the file.
+extern void (*WatchKeyReading)(const KeyReading* reading);
+
 // Fills BaseName and BaseNameLength from the module path of |instance|: the path up to its last
 // '.', or the empty string when the path has none. Called once, first thing at start-up.
 void DeriveBaseName(HINSTANCE instance);
@@ -63,6 +116,12 @@ void DeriveBaseName(HINSTANCE instance);
 // the file or when the file's archive attribute says it has been written since the last load.
 // A load clears the table first; the two masks only ever gain bits. Silent: logs nothing.
 void LoadConfiguration(void);
+
+// The reading half of a load, without the change marker: clears the table and rebuilds it and the
+// two masks from IniPath, as a load that found the file written does. The file and its attributes
+// are left untouched, so a tool can read the configuration the way the program does without
+// keeping the running program from seeing the user's last save.
+void ReadMappingFile(void);
 
 // The one rule of every Yes/No key (POVswitch, LogConsole): true when |value| begins with "yes"
 // in any case ("Yes", "YES please"); anything else, "Ye" and "true" included, is no. Callers that
@@ -78,8 +137,10 @@ uint32_t ParseHex(const char* text);
 int32_t ParseDecimal(const char* text);
 
 // Parses one control key's value into |entry| (which the caller has zeroed). On acceptance the
-// entry holds every field; on a skip it is left all zero and the outcome says why.
-ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry* entry);
+// entry holds every field; on a skip it is left all zero and the outcome says why. |notes|, when
+// given, is filled with what was written where a rule changed it (as far as the parse got).
+ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry* entry,
+                               ParseNotes* notes = nullptr);
 
 // A 32-bit reference to entry (device, control)'s value buffer, fit for the request block's
 // destination field: the entry's position in the table plus one, so that 0 means "none".

@@ -12,31 +12,71 @@ uint16_t PovSwitchMask;
 int FirstLoadFlag = 1;
 uint32_t MappingTableLoads;
 char IniPath[kBaseNameSize];
+void (*WatchKeyReading)(const KeyReading* reading);
+int FollowSimulator;
+uint32_t PollPeriod = kDefaultPollPeriod;
+char RejectedPollPeriod[kValueTextSize];
 
 const char* const ControlKeyNames[kControlCount] = {
     "X", "Y", "Z", "R", "U", "V", "S", "T",
     "Btns1", "Btns2", "Btns3", "Btns4", "POV1", "POV2", "POV3", "POV4",
 };
 
+void FormatDeviceSection(char* out, size_t size, int device) {
+    snprintf(out, size, "Joystick%d", device);
+}
+
 static void LoadDeviceSection(int device) {
-    char section[16];
+    char section[kSectionNameSize];
     char value[kValueTextSize];
     uint16_t bit = (uint16_t)(1u << (device - 1));
-    snprintf(section, sizeof section, "Joystick%d", device);
+    FormatDeviceSection(section, sizeof section, device);
 
-    if (GetPrivateProfileStringA(section, "POVswitch", "", value, sizeof value, IniPath) > 0 &&
-        SaysYes(value)) {
-        PovSwitchMask |= bit;
+    DWORD length = GetPrivateProfileStringA(section, "POVswitch", "", value, sizeof value, IniPath);
+    if (length > 0 && SaysYes(value)) PovSwitchMask |= bit;
+    if (WatchKeyReading != nullptr) {
+        KeyReading reading = {device, kPovSwitchKey, length > 0 ? value : "", length, kKeyAccepted,
+                              nullptr, nullptr};
+        WatchKeyReading(&reading);
     }
     for (int control = 0; control < kControlCount; ++control) {
-        if (GetPrivateProfileStringA(section, ControlKeyNames[control], "", value, sizeof value,
-                                     IniPath) == 0) {
+        MappingEntry* entry = &MappingTable[device][control];
+        length = GetPrivateProfileStringA(section, ControlKeyNames[control], "", value, sizeof value,
+                                          IniPath);
+        if (length == 0) {
+            if (WatchKeyReading != nullptr) {
+                KeyReading reading = {device, control, "", 0, kKeyAccepted, nullptr, entry};
+                WatchKeyReading(&reading);
+            }
             continue;
         }
         value[sizeof value - 1] = '\0';  // the read terminates it; a short read must not matter
-        if (ParseControlValue(value, control, &MappingTable[device][control]) == kKeyAccepted) {
-            ConfiguredMask |= bit;
+        ParseNotes notes;
+        ParseOutcome outcome = ParseControlValue(value, control, entry, &notes);
+        if (outcome == kKeyAccepted) ConfiguredMask |= bit;
+        if (WatchKeyReading != nullptr) {
+            KeyReading reading = {device, control, value, length, outcome, &notes, entry};
+            WatchKeyReading(&reading);
         }
+    }
+}
+
+// [Options] comes after the devices, so a file without it is read exactly as it always was; a
+// key that is missing gives the setting its old behaviour back at the next load.
+static void LoadOptions(void) {
+    char value[kValueTextSize];
+    FollowSimulator = GetPrivateProfileStringA("Options", "FollowSimulator", "", value, sizeof value,
+                                               IniPath) > 0 &&
+                      SaysYes(value);
+    value[0] = '\0';
+    GetPrivateProfileStringA("Options", "PollPeriod", "", value, sizeof value, IniPath);
+    value[sizeof value - 1] = '\0';
+    int outOfRange = 0;
+    PollPeriod = ParsePollPeriod(value, &outOfRange);
+    if (outOfRange) {
+        memcpy(RejectedPollPeriod, value, sizeof RejectedPollPeriod);
+    } else {
+        RejectedPollPeriod[0] = '\0';
     }
 }
 
@@ -53,8 +93,12 @@ void LoadConfiguration(void) {
     // Clearing the marker before reading means a write made while we read is seen next time.
     SetFileAttributesA(IniPath, FILE_ATTRIBUTE_NORMAL);
     FirstLoadFlag = 0;
+    ReadMappingFile();
+}
+
+void ReadMappingFile(void) {
     memset(MappingTable, 0, sizeof MappingTable);
     MappingTableLoads += 1;
-
     for (int device = 1; device <= kDeviceCount; ++device) LoadDeviceSection(device);
+    LoadOptions();
 }

@@ -60,8 +60,12 @@ static int32_t ParseField(const char* p) {
     return ParseDecimal(p);
 }
 
-ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry* entry) {
+// The parse itself; |notes| is always filled, so the rules need no test of whether it is wanted.
+static ParseOutcome ParseValueNoting(const char* text, int controlIndex, MappingEntry* entry,
+                                    ParseNotes* notes) {
     uint32_t offset = ParseHex(SkipSpaces(text));
+    notes->offsetRead = offset;
+    notes->fieldsGiven = 1;
     if (offset == 0) return kSkippedOffsetZero;
 
     MappingEntry parsed = {};
@@ -69,7 +73,9 @@ ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry*
     if (comma == nullptr) {
         if (controlIndex < kFirstBareControl) return kSkippedNoComma;
     } else {
-        int8_t size = (int8_t)(uint8_t)ParseDecimal(comma + 1);
+        notes->sizeRead = ParseDecimal(comma + 1);
+        notes->fieldsGiven = 2;
+        int8_t size = (int8_t)(uint8_t)notes->sizeRead;
         if (size == 0) return kSkippedSizeZero;
         if (size > 4) size = 4;
         if (size < -4) size = -4;
@@ -83,16 +89,26 @@ ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry*
             if (comma == nullptr) break;
             field = comma + 1;
             *fields[f] = ParseField(field);
+            notes->fieldsGiven = 3 + f;
         }
     }
 
     // Equal ends would make an empty range; the second is moved one up (wrapping at the top).
     if (parsed.firstRangeEnd == parsed.secondRangeEnd) {
         parsed.secondRangeEnd = (int32_t)((uint32_t)parsed.secondRangeEnd + 1u);
+        notes->rangeEndsMoved = 1;
     }
     parsed.sourceOffset = (uint16_t)offset;  // 10000 gives offset 0: accepted, never read
     *entry = parsed;
     return kKeyAccepted;
+}
+
+ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry* entry,
+                               ParseNotes* notes) {
+    ParseNotes seen = {};
+    ParseOutcome outcome = ParseValueNoting(text, controlIndex, entry, &seen);
+    if (notes != nullptr) *notes = seen;
+    return outcome;
 }
 
 bool SaysYes(const char* value) {
@@ -103,4 +119,27 @@ bool SaysYes(const char* value) {
         if (c != yes[i]) return false;
     }
     return true;
+}
+
+uint32_t ParsePollPeriod(const char* text, int* outOfRange) {
+    *outOfRange = 0;
+    const char* p = SkipSpaces(text);
+    int negative = 0;
+    if (*p == '+' || *p == '-') {
+        negative = (*p == '-');
+        ++p;
+    }
+    if (*p < '0' || *p > '9') return kDefaultPollPeriod;  // empty, or not a number at all
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        // Held just above the range, so a long row of digits stays out of range, never wraps in.
+        value = value > kMaxPollPeriod ? kMaxPollPeriod + 1 : value * 10u + (uint32_t)(*p - '0');
+    }
+    p = SkipSpaces(p);
+    if (*p != '\0') return kDefaultPollPeriod;  // "20ms", "20 ; fast": not a number the key takes
+    if (negative || value < kMinPollPeriod || value > kMaxPollPeriod) {
+        *outOfRange = 1;
+        return kDefaultPollPeriod;
+    }
+    return value;
 }

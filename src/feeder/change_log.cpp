@@ -128,3 +128,8 @@ void LogReportChanges(int device, const DeviceReport* report) {
     LogBatch(Batch, BatchLength);
     memcpy(previous, report, sizeof *previous);
 }
+
+const DeviceReport* LastSentReport(int device) {
+    if (device < 1 || device > kDeviceCount) return nullptr;
+    return &PreviousReports[device];
+}

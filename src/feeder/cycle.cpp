@@ -8,10 +8,9 @@
 int CycleGuard;
 uint32_t LastCycleTime;
 uint16_t PrimedMask;
+uint32_t CycleSpacing = 25;
 
 namespace {
-
-const uint32_t kCycleSpacing = 25;  // milliseconds between the starts of two cycles, at least
 
 // Reused for every device of every cycle; the fields no control feeds stay zero for the run.
 DeviceReport FeedReport;
@@ -26,16 +25,7 @@ uint16_t ReadsMask;         // ConfiguredMask when it was
 // Lays the reads out again when a load has rebuilt the table or a device has come in since.
 void PrepareReads(void) {
     if (ReadsReady && ReadsLoad == MappingTableLoads && ReadsMask == ConfiguredMask) return;
-    ClearPreparedBlock(&Reads);
-    for (int d = 1; d <= kDeviceCount; ++d) {
-        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
-        for (int i = 0; i < kControlCount; ++i) {
-            const MappingEntry* entry = &MappingTable[d][i];
-            if (entry->sourceOffset == 0) continue;
-            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
-            PrepareReadRequest(&Reads, entry->sourceOffset, count, ValueBufferReference(d, i));
-        }
-    }
+    LayOutReads(&Reads);
     ReadsReady = 1;
     ReadsLoad = MappingTableLoads;
     ReadsMask = ConfiguredMask;
@@ -62,7 +52,29 @@ void FeedDevice(int d) {
     LogReportChanges(d, &FeedReport);
 }
 
+// While the simulator is gone (followed), each device that has had a report gets that report
+// again: the values stay where the simulator left them, whatever a reload has done to the value
+// buffers meanwhile. A device with no report yet gets none until the simulator is there.
+void RefeedDevice(int d) {
+    if (!((PrimedMask >> (d - 1)) & 1u)) return;
+    FeedReport = *LastSentReport(d);  // the driver's call takes a writable record
+    DriverInUse()->UpdateVJD((uint32_t)d, &FeedReport);
+}
+
 }  // namespace
+
+void LayOutReads(PreparedBlock* block) {
+    ClearPreparedBlock(block);
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
+        for (int i = 0; i < kControlCount; ++i) {
+            const MappingEntry* entry = &MappingTable[d][i];
+            if (entry->sourceOffset == 0) continue;
+            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
+            PrepareReadRequest(block, entry->sourceOffset, count, ValueBufferReference(d, i));
+        }
+    }
+}
 
 // Runs one cycle unless one is running already (an error box inside the exchange dispatches
 // timer ticks on this same thread) or the last one began less than 25 ms ago. Reads, feeds and
@@ -71,16 +83,23 @@ void RunFeedCycle(void) {
     if (CycleGuard) return;
     CycleGuard = 1;
     uint32_t elapsed = ReadClock();
-    if ((uint32_t)(elapsed - LastCycleTime) < kCycleSpacing) {
+    if ((uint32_t)(elapsed - LastCycleTime) < CycleSpacing) {
         CycleGuard = 0;
         return;
     }
     LastCycleTime = elapsed;
 
     PrepareReads();
-    ProcessPreparedBlock(&Reads);
+    ProcessPreparedBlock(&Reads);  // sends nothing while the link is closed
+    // SimulatorGone is only ever set with FollowSimulator; it may have been set by this very
+    // exchange, whose failed send found the simulator's window gone.
     for (int d = 1; d <= kDeviceCount; ++d) {
-        if ((ConfiguredMask >> (d - 1)) & 1u) FeedDevice(d);
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
+        if (SimulatorGone) {
+            RefeedDevice(d);
+        } else {
+            FeedDevice(d);
+        }
     }
     CycleGuard = 0;
 }

@@ -21,8 +21,17 @@ void RelinquishDevices(void);
 extern int CycleGuard;
 extern uint32_t LastCycleTime;
 extern uint16_t PrimedMask;  // bit d-1: device d has had its reset and first report
+// Milliseconds between the starts of two cycles, at least: half the poll period (25 for 50), so
+// a tick that comes a little early still feeds and a nested one never does. The shell sets it.
+extern uint32_t CycleSpacing;
 
 void RunFeedCycle(void);
+
+struct PreparedBlock;
+// Lays out in |block| the reads one cycle sends for the table in force: a request per entry in
+// use, devices ascending and controls in index order. A tool that explains a configuration uses
+// it to tell how much of the request block the configuration takes.
+void LayOutReads(PreparedBlock* block);
 
 // The conversions live in convert.cpp, which keeps the size tables they share.
 // Axis (device, control) on the driver's 1..32768 scale; 0 for an entry without a source.
@@ -45,3 +54,6 @@ void ConvertHats(int device, uint32_t pov[4]);
 // Logs one line per control of |report| that differs from the device's previous report, then a
 // bare line feed; an unchanged report writes nothing. Stores the report as the new previous one.
 void LogReportChanges(int device, const DeviceReport* report);
+// The report device |device| (1..16) was last sent, as the change log keeps it: all zero before
+// its first. Null for a number outside 1..16.
+const DeviceReport* LastSentReport(int device);

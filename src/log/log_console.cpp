@@ -30,24 +30,27 @@ void SaveConsolePlace(HWND window) {
     ConsoleRectKnown = 1;
 }
 
-// Reads key ConsoleWindow ("left,top,right,bottom") into the console rectangle. Only a value
-// with all four numbers makes the rectangle known; anything shorter leaves placement to Windows.
+// Makes the console rectangle known from key ConsoleWindow, when the saved value is complete.
 void LoadConsolePlace(void) {
+    if (ReadConsolePlace(&ConsoleRect)) ConsoleRectKnown = 1;
+}
+
+}  // namespace
+
+int32_t ReadConsolePlace(RECT* rect) {
     char value[kValueTextSize];
-    if (GetPrivateProfileStringA("Logging", "ConsoleWindow", "", value, sizeof value, IniPath) == 0) return;
-    LONG* fields[4] = {&ConsoleRect.left, &ConsoleRect.top, &ConsoleRect.right, &ConsoleRect.bottom};
+    if (GetPrivateProfileStringA("Logging", "ConsoleWindow", "", value, sizeof value, IniPath) == 0) return 0;
+    LONG* fields[4] = {&rect->left, &rect->top, &rect->right, &rect->bottom};
     const char* at = value;
     *fields[0] = ParseDecimal(at);
     for (int i = 1; i < 4; ++i) {
         at = strchr(at, ',');
-        if (at == nullptr) return;
+        if (at == nullptr) return 0;
         ++at;
         *fields[i] = ParseDecimal(at);
     }
-    ConsoleRectKnown = 1;
+    return 1;
 }
-
-}  // namespace
 
 // Closes an open console (saving its place unless minimized); then, unless |closeOnly|, opens a
 // new one, placed where the saved rectangle says, without a Close item, with processed and line

@@ -14,6 +14,12 @@
 #include "config/config.h"
 #include "log/log.h"
 
+int32_t ReadLogConsoleSetting(void) {
+    char value[16];  // room for "Yes" and more; only the first three characters count
+    return GetPrivateProfileStringA("Logging", "LogConsole", "", value, sizeof value, IniPath) == 0 ||
+           SaysYes(value);
+}
+
 namespace {
 
 const char kOpeningBanner[] = "********* \"Quillmere\" Log file opened *********\r\n";
@@ -64,11 +70,7 @@ int PrepareLogFile(void) {
     if (LogFileHandle != nullptr) return 1;
     if (LogFileClosed) return 0;
     if (LogConsoleCheckPending) {
-        char value[16];
-        if (GetPrivateProfileStringA("Logging", "LogConsole", "", value, sizeof value, IniPath) > 0 &&
-            !SaysYes(value)) {
-            return 0;
-        }
+        if (!ReadLogConsoleSetting()) return 0;
         LogConsoleCheckPending = 0;
     }
     OpenLogFile();

@@ -10,6 +10,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// timeBeginPeriod and timeEndPeriod, which the lean <windows.h> leaves out.
+#include <mmsystem.h>
 #else
 #include "platform/win32_linux.h"
 #endif

@@ -262,6 +262,7 @@ LRESULT DispatchMessageA(const MSG* message);
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc);
 BOOL KillTimer(HWND window, UINT_PTR id);
 HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
+BOOL IsWindow(HWND window);
 BOOL DestroyWindow(HWND window);
 void PostQuitMessage(int exitCode);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -272,3 +273,9 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 HMENU GetSystemMenu(HWND window, BOOL revert);
 BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+
+// --- winmm: the system timer's resolution ---
+typedef UINT MMRESULT;
+#define TIMERR_NOERROR 0
+MMRESULT timeBeginPeriod(UINT period);
+MMRESULT timeEndPeriod(UINT period);

@@ -2,6 +2,8 @@
 // orderly shutdown.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32.h"
 
 enum {
@@ -16,6 +18,10 @@ extern HWND OwnWindow;
 // Set by a WM_CLOSE that arrived while a warning box was up; carried out at the next tick that
 // finds the busy flag clear, so a shutdown never runs in the middle of a tick.
 extern int CloseHeldBack;
+// The poll timer's period as last set, and whether the system timer's resolution is raised for
+// it (only while [Options] PollPeriod sets a period below 30 ms).
+extern uint32_t PollPeriodInForce;
+extern int TimerResolutionRaised;
 
 // The window procedure of the own window: loads the configuration and starts the timers at
 // creation, dispatches the ticks, and shuts down on close.

@@ -1,6 +1,8 @@
 // The own window's procedure and the timer dispatch: every poll tick feeds the devices, every
 // reload tick re-reads the configuration if it changed. While a warning box is up (busy flag),
 // its modal loop keeps delivering ticks here; they do nothing.
+#include <cstdio>
+
 #include "config/config.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
@@ -8,11 +10,66 @@
 #include "simlink/simlink.h"
 
 int CloseHeldBack;
+uint32_t PollPeriodInForce = kPollPeriod;
+int TimerResolutionRaised;
+
+namespace {
+
+uint32_t OptionsLoadSeen;  // MappingTableLoads when the options were last put in force
+
+// Below this period the system timer's own tick (about 15.6 ms on Windows unless some program
+// raises its resolution) would decide when a poll comes, not the period the user asked for.
+const uint32_t kFinePeriodBelow = 30;
+const UINT kFineResolution = 1;  // milliseconds
+
+// Raises the system timer's resolution while a period below 30 ms is in force, and gives it back
+// as soon as none is: a raised resolution costs the whole machine power, so it is held no longer
+// than the short period it serves.
+void SetTimerResolution(int fine) {
+    if (fine && !TimerResolutionRaised) {
+        TimerResolutionRaised = timeBeginPeriod(kFineResolution) == TIMERR_NOERROR;
+    } else if (!fine && TimerResolutionRaised) {
+        timeEndPeriod(kFineResolution);
+        TimerResolutionRaised = 0;
+    }
+}
+
+// After a load has read the file: logs a PollPeriod it could not take, and puts a changed period
+// in force (the cycle spacing, the timer's resolution and, when |timerRunning|, the poll timer;
+// at creation the caller starts the timer with the period in force). A file without [Options]
+// gives the period 50 and the spacing 25 as they always were, and no call at all.
+void ApplyOptions(HWND window, int timerRunning) {
+    if (OptionsLoadSeen == MappingTableLoads) return;  // nothing was read since the last time
+    OptionsLoadSeen = MappingTableLoads;
+    if (RejectedPollPeriod[0] != '\0') {
+        char text[kValueTextSize + 96];
+        snprintf(text, sizeof text, "PollPeriod %s is out of range %d to %d: polling every %d ms",
+                 RejectedPollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod, (int)kDefaultPollPeriod);
+        LogLine(text);
+    }
+    if (PollPeriod == PollPeriodInForce) return;
+    PollPeriodInForce = PollPeriod;
+    CycleSpacing = PollPeriod / 2;
+    SetTimerResolution(PollPeriod < kFinePeriodBelow);
+    if (timerRunning) SetTimer(window, kPollTimerId, PollPeriod, nullptr);  // replaces it
+}
+
+// The simulator's window is gone and FollowSimulator is on: let go of the link at once (it would
+// only fail, pause and box), say so once, and look for a new window at every poll tick.
+void WaitForSimulator(const char* text) {
+    CloseLink();
+    SimulatorWindow = nullptr;
+    SimulatorGone = 1;
+    LogLine(text);
+}
+
+}  // namespace
 
 void Shutdown(void) {
     CloseLink();
     RelinquishDevices();
     CloseLogFile();
+    SetTimerResolution(0);
 }
 
 // Shuts down and destroys the window; WM_DESTROY then ends the message loop.
@@ -30,21 +87,36 @@ static int DispatchTick(HWND window, UINT_PTR id) {
         // The simulator's window is looked for once, at the first tick, and kept: the program
         // runs beside one simulator session. When that simulator ends, sends to its window fail
         // and are reported; a simulator started again is a new window of a new host process,
-        // and the user starts the program again with it.
+        // and the user starts the program again with it. FollowSimulator changes that: the
+        // program waits for the simulator, at start and whenever it ends, and takes up each new
+        // window as it comes; while it waits the devices stay held and keep their last reports.
         if (SimulatorWindow == nullptr) {
             SimulatorWindow = FindWindowExA(nullptr, nullptr, "FS98MAIN", nullptr);
             if (SimulatorWindow == nullptr) {
-                ReportError(0, "Not able to find FS: please run it first");
-                CloseProgram(window);
-                return 1;
+                if (!FollowSimulator) {
+                    ReportError(0, "Not able to find FS: please run it first");
+                    CloseProgram(window);
+                    return 1;
+                }
+                if (!SimulatorGone) WaitForSimulator("Waiting for the simulator");
+            } else if (SimulatorGone) {
+                SimulatorGone = 0;
+                LogLine("Simulator found");
             }
+        } else if (FollowSimulator && !IsWindow(SimulatorWindow)) {
+            WaitForSimulator("The simulator has ended: waiting for it");
         }
-        OpenLink();
+        if (!SimulatorGone) OpenLink();
         AcquisitionPass();
+        // The exchange itself may have found the window gone: its failed send let go of the link.
+        if (SimulatorGone && SimulatorWindow != nullptr) {
+            WaitForSimulator("The simulator has ended: waiting for it");
+        }
     } else {
         BusyFlag = 1;
         LoadConfiguration();
         BusyFlag = 0;
+        ApplyOptions(window, 1);
     }
 
     // A close that came while this tick had a box up is carried out now that the tick is done.
@@ -59,7 +131,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_CREATE:
         LoadConfiguration();
-        SetTimer(window, kPollTimerId, kPollPeriod, nullptr);
+        ApplyOptions(window, 0);
+        SetTimer(window, kPollTimerId, PollPeriodInForce, nullptr);
         SetTimer(window, kReloadTimerId, kReloadPeriod, nullptr);
         return DefWindowProcA(window, message, wParam, lParam);
 

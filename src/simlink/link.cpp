@@ -9,6 +9,7 @@
 #include "simlink/simlink.h"
 
 HWND SimulatorWindow;
+int SimulatorGone;
 
 // The link state. The link is open exactly while View is not null.
 static HWND TargetWindow;      // where requests go; copied from SimulatorWindow at each opening
@@ -21,7 +22,7 @@ static UINT SendTimeout;       // milliseconds for each send
 static int32_t SendFailureFlag;  // -1 once any send has failed this run; never cleared
 
 static const char kLinkMessageName[] = "FsasmLib:IPC";
-static const uint32_t kTerminatorSize = 4;
+static const uint32_t kTerminatorSize = kBlockTerminatorSize;
 
 enum { kLinkNameSize = 40 };  // "FsasmLib:IPC:" + two 8-digit hex numbers + ':' + NUL
 
@@ -169,6 +170,15 @@ static int32_t ExchangeBlock(const PreparedBlock* prepared) {
             return 1;
         }
         if (sent == 0) {
+            // A simulator that has ended takes its window with it. Followed, that is no failure
+            // to report or retry: the link lets go at once and the shell waits for a new window.
+            // A window that still exists (a hang, a busy host) takes today's way below.
+            if (FollowSimulator && !IsWindow(TargetWindow)) {
+                SendFailureFlag = -1;
+                SimulatorGone = 1;
+                CloseLink();
+                return 0;
+            }
             if (attempt == kLinkSendAttempts) {
                 DWORD code = GetLastError();
                 ReportError((int32_t)code, code != 0 ? "failed to send message to KAVORN"

@@ -18,6 +18,7 @@ enum {
     kWriteRequestKind = 2,
     kReadRequestHeader = 16,    // kind, offset, count, destination
     kWriteRequestHeader = 12,   // kind, offset, count
+    kBlockTerminatorSize = 4,   // the zero word that ends a block
     kMaxReadCount = 4,          // the most bytes a read request of this system asks for
     kMaxPreparedReads = 256,    // one read per control of every device: 16 x 16
 };
@@ -57,6 +58,12 @@ struct PreparedBlock {
 // The simulator's main window (class "FS98MAIN"), found by the first poll tick; never cleared.
 extern HWND SimulatorWindow;
 
+// Set while the simulator's window is known to be gone and the program waits for a new one
+// (only ever with FollowSimulator): the link is closed and nothing is sent. ProcessRequestBlock
+// sets it when a send fails and IsWindow says the target window no longer exists; the shell sets
+// it when a poll tick finds the window gone, and clears it when a simulator window is found.
+extern int SimulatorGone;
+
 // Opens the link if it is not open: message id, atom, mapping and view, in that order. Returns 1
 // when it has just mapped a view; 0 when the link was open already, when the message could not be
 // registered (silently), or when the atom, the mapping or the view failed (reported, everything
@@ -88,7 +95,9 @@ int32_t ProcessPreparedBlock(const PreparedBlock* block);
 // after each attempt that does not bring the answer 1. Returns 1 once the host answered 1 and the
 // block is decoded; else 0, after reporting a failure of the last send or, when no send has ever
 // failed this run, that the host never answered 1. Leaves the next write position at the view's
-// start either way; a closed link returns 0 and writes nothing.
+// start either way; a closed link returns 0 and writes nothing. With FollowSimulator, a failed
+// send whose target window no longer exists ends the exchange at once: no further attempt, no
+// pause, no report; the link is closed, SimulatorGone set, and 0 returned.
 int32_t ProcessRequestBlock(void);
 
 // Gives up the atom, then the view, then the mapping, and forgets the target window and the

@@ -30,6 +30,9 @@ struct Window {
 };
 
 bool g_simulatorPresent;
+bool g_simulatorEverPresent;
+uintptr_t g_simulatorGeneration;  // one more for each simulator window that came after another
+int g_raisedResolutions;
 void (*g_dispatchHook)(const MSG&);
 uint32_t g_runLimit = 0;
 bool g_runLimitSet;
@@ -48,7 +51,7 @@ std::vector<Timer> g_timers;
 std::deque<MSG> g_posted;
 std::vector<Scheduled> g_scheduled;
 
-HWND const kSimulatorWindow = (HWND)(uintptr_t)0x5150;
+HWND SimulatorHandle() { return (HWND)(uintptr_t)(0x5150 + 0x10 * g_simulatorGeneration); }
 
 Window* FindWindowRecord(HWND handle) {
     for (Window& w : g_windows) {
@@ -107,8 +110,13 @@ bool TakeDue(MSG* out) {
 namespace fake {
 
 void SetDispatchHook(void (*hook)(const MSG& message)) { g_dispatchHook = hook; }
-void SetSimulatorWindowPresent(bool present) { g_simulatorPresent = present; }
-HWND SimulatorWindowHandle() { return kSimulatorWindow; }
+void SetSimulatorWindowPresent(bool present) {
+    if (present && !g_simulatorPresent && g_simulatorEverPresent) g_simulatorGeneration += 1;
+    g_simulatorPresent = present;
+    g_simulatorEverPresent = g_simulatorEverPresent || present;
+}
+HWND SimulatorWindowHandle() { return SimulatorHandle(); }
+int RaisedResolutions() { return g_raisedResolutions; }
 
 void PostAt(uint32_t atTick, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND own = g_windows.empty() ? nullptr : g_windows.front().handle;
@@ -295,6 +303,25 @@ HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR window
     fake::Record("FindWindowExA(%p,%p,%s,%s)", (void*)parent, (void*)childAfter, className ? className : "(null)",
                  windowName ? windowName : "(null)");
     if (fake::CallFails("FindWindowExA")) return nullptr;
-    if (g_simulatorPresent && className != nullptr && strcmp(className, "FS98MAIN") == 0) return kSimulatorWindow;
+    if (g_simulatorPresent && className != nullptr && strcmp(className, "FS98MAIN") == 0) return SimulatorHandle();
     return nullptr;
+}
+
+BOOL IsWindow(HWND window) {
+    fake::Record("IsWindow(%p)", (void*)window);
+    if (window == nullptr) return FALSE;
+    if (g_simulatorPresent && window == SimulatorHandle()) return TRUE;
+    return FindWindowRecord(window) != nullptr;
+}
+
+MMRESULT timeBeginPeriod(UINT period) {
+    fake::Record("timeBeginPeriod(%u)", period);
+    g_raisedResolutions += 1;
+    return TIMERR_NOERROR;
+}
+
+MMRESULT timeEndPeriod(UINT period) {
+    fake::Record("timeEndPeriod(%u)", period);
+    g_raisedResolutions -= 1;
+    return TIMERR_NOERROR;
 }

@@ -10,9 +10,13 @@
 namespace fake {
 
 // The window FindWindowExA gives for class "FS98MAIN"; null (the default) when the simulator
-// does not run.
+// does not run. A simulator that comes back after it was gone is a new window with a handle of
+// its own, as a new simulator process makes; IsWindow says no for the old handle from then on.
 void SetSimulatorWindowPresent(bool present);
 HWND SimulatorWindowHandle();
+
+// timeBeginPeriod/timeEndPeriod calls so far, and the resolution requests still standing.
+int RaisedResolutions();
 
 // Posts |message| to the own window (the first window created) once the virtual clock reaches
 // |atTick| (an absolute GetTickCount value).

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "fake_files.h"
@@ -413,3 +414,77 @@ TEST(ValueBufferReference, RoundTripsAndRejectsOutsideTheDevices) {
 }
 
 }  // namespace
+
+// --- what the loader tells a tool that explains a configuration ---
+
+TEST(ParseControlValue, NotesSayWhatWasWrittenBeforeARuleChangedIt) {
+    struct Case {
+        const char* value;
+        int control;
+        uint32_t offsetRead;
+        int32_t sizeRead, fieldsGiven, rangeEndsMoved;
+    } const cases[] = {
+        {"0BC0,-2,0,-16384,16383", kControlX, 0x0BC0, -2, 5, 0},
+        {"1FFFF,5", kControlX, 0x1FFFF, 5, 2, 1},
+        {"0BC2,200,7", kControlX, 0x0BC2, 200, 3, 1},
+        {"0BC2,4,,100", kControlX, 0x0BC2, 4, 4, 0},
+        {"0BC2,2,0,5,5", kControlX, 0x0BC2, 2, 5, 1},
+        {"0BC2", kControlBtns2, 0x0BC2, 0, 1, 1},
+        {"0x0BC2,2", kControlX, 0, 0, 1, 0},        // skipped before the size was read
+        {"0BC2,256,1,2,3", kControlX, 0x0BC2, 256, 2, 0},  // skipped at the size
+    };
+    for (const Case& c : cases) {
+        MappingEntry e = {};
+        ParseNotes notes;
+        memset(&notes, 0xA5, sizeof notes);  // every field must be written, whatever the outcome
+        ParseControlValue(c.value, c.control, &e, &notes);
+        SCOPED_TRACE(std::string("value \"") + c.value + "\"");
+        EXPECT_EQ(notes.offsetRead, c.offsetRead);
+        EXPECT_EQ(notes.sizeRead, c.sizeRead);
+        EXPECT_EQ(notes.fieldsGiven, c.fieldsGiven);
+        EXPECT_EQ(notes.rangeEndsMoved, c.rangeEndsMoved);
+    }
+}
+
+static std::vector<KeyReading> Seen;
+static std::vector<std::string> SeenTexts;
+static void Watch(const KeyReading* reading) {
+    Seen.push_back(*reading);
+    SeenTexts.push_back(reading->text);
+}
+
+// A watcher sees every one of the 17 reads of each section, in the loader's order, with the very
+// outcome and entry the load stored; the program's load, unwatched, is unchanged.
+TEST_F(Loader, WatcherSeesEveryReadWithItsOutcome) {
+    Write("[Joystick2]\nPOVswitch=yes\nX=0BC0,-2,0,-16384,16383\nZ=0x0BB2,2\nBtns2=3304\n");
+    WatchKeyReading = Watch;
+    LoadConfiguration();
+    WatchKeyReading = nullptr;
+    ASSERT_EQ(Seen.size(), 16u * 17u);
+    const KeyReading* section = &Seen[17];  // device 2
+    EXPECT_EQ(section[0].device, 2);
+    EXPECT_EQ(section[0].control, kPovSwitchKey);
+    EXPECT_EQ(SeenTexts[17], "yes");
+    EXPECT_EQ(section[1].control, kControlX);
+    EXPECT_EQ(section[1].outcome, kKeyAccepted);
+    EXPECT_EQ(section[1].entry, &MappingTable[2][kControlX]);
+    EXPECT_EQ(section[1 + kControlZ].outcome, kSkippedOffsetZero);
+    EXPECT_EQ(section[1 + kControlR].length, 0u);
+    EXPECT_EQ(section[1 + kControlBtns2].outcome, kKeyAccepted);
+    EXPECT_EQ(SeenTexts[17 + 1 + kControlBtns2], "3304");
+    EXPECT_EQ(ConfiguredMask, 0x0002);
+    EXPECT_EQ(PovSwitchMask, 0x0002);
+}
+
+// The reading half alone rebuilds the table without touching the file's attributes.
+TEST_F(Loader, ReadMappingFileLeavesTheAttributes) {
+    Write("[Joystick1]\nX=0BC0,2\n");
+    memcpy(IniPath, base_.c_str(), base_.size());
+    memcpy(IniPath + base_.size(), ".ini", 5);
+    fake::ClearCalls();
+    ReadMappingFile();
+    EXPECT_EQ(fake::CountCalls("SetFileAttributesA"), 0);
+    EXPECT_EQ(MappingTable[1][kControlX].sourceOffset, 0x0BC0);
+    EXPECT_EQ(ConfiguredMask, 0x0001);
+    EXPECT_EQ(FirstLoadFlag, 1);  // a load proper is still to come
+}

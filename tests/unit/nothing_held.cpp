@@ -21,6 +21,8 @@
 void CloseLink(void) __attribute__((weak));
 void RelinquishDevices(void) __attribute__((weak));
 void CloseLogFile(void) __attribute__((weak));
+// The shell's shutdown does all three, and gives back a raised timer resolution as well.
+void Shutdown(void) __attribute__((weak));
 
 namespace heldcheck {
 
@@ -28,6 +30,10 @@ void RunReleasePath() {
     // A normal close shuts down twice: in the close itself, and after the message loop, where
     // the second run closes the console that the closing banner opened.
     for (int round = 0; round < 2; ++round) {
+        if (Shutdown) {
+            Shutdown();
+            continue;
+        }
         if (CloseLink) CloseLink();
         if (RelinquishDevices) RelinquishDevices();
         if (CloseLogFile) CloseLogFile();
@@ -52,6 +58,7 @@ std::string HeldResources() {
         {"windows", fake::LiveWindows()},
         {"timers", fake::LiveTimers()},
         {"SRW locks", fake::LockHeld() ? 1 : 0},
+        {"raised timer resolutions", fake::RaisedResolutions()},
     };
     std::string held;
     for (const Count& c : counts) {

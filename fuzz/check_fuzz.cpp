@@ -1,0 +1,118 @@
+// The checker against the program, for any file: the bytes become a configuration file, which
+// the program's LoadConfiguration loads (as at start) and quillmere-check then checks. Every
+// verdict must agree with what the load put in the table: a skipped key left its entry all zero,
+// a key that reads nothing has no offset or no size, a used or adjusted one reads at least a byte
+// at the offset the check names; the masks and the reads per exchange must match the load's; and
+// every key the profile reads returned must stand on a line the check found.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "check/check.h"
+#include "fake_journal.h"
+
+namespace {
+
+CheckResult Result;
+MappingEntry Loaded[kDeviceCount + 1][kControlCount];
+char Path[kBaseNameSize];
+FILE* Sink;
+
+bool IsAllZero(const MappingEntry& e) {
+    return e.sourceOffset == 0 && e.size == 0 && e.initialValue == 0 && e.firstRangeEnd == 0 &&
+           e.secondRangeEnd == 0;
+}
+
+bool SameEntry(const MappingEntry& a, const MappingEntry& b) {
+    return a.sourceOffset == b.sourceOffset && a.size == b.size && a.initialValue == b.initialValue &&
+           a.firstRangeEnd == b.firstRangeEnd && a.secondRangeEnd == b.secondRangeEnd;
+}
+
+void Fail(const char* what, int device, int control) {
+    fprintf(stderr, "checker and loader disagree: %s (device %d, control %d)\n", what, device, control);
+    abort();
+}
+
+void RemoveFile(void) {
+    char ini[kBaseNameSize];
+    snprintf(ini, sizeof ini, "%s.ini", Path);
+    remove(ini);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (Sink == nullptr) {
+        snprintf(Path, sizeof Path, "/tmp/qm-check-fuzz-%d", (int)getpid());
+        Sink = fopen("/dev/null", "w");
+        atexit(RemoveFile);
+    }
+    // The program's own load of the file, from the state it starts in.
+    char ini[kBaseNameSize];
+    snprintf(ini, sizeof ini, "%s.ini", Path);
+    FILE* file = fopen(ini, "wb");
+    if (file == nullptr) abort();
+    fwrite(data, 1, size, file);
+    fclose(file);
+    snprintf(BaseName, sizeof BaseName, "%s", Path);
+    BaseNameLength = (int32_t)strlen(BaseName);
+    ConfiguredMask = 0;
+    PovSwitchMask = 0;
+    FirstLoadFlag = 1;
+    LoadConfiguration();
+    memcpy(Loaded, MappingTable, sizeof Loaded);
+    uint16_t configured = ConfiguredMask;
+    uint16_t povSwitch = PovSwitchMask;
+    fake::ClearCalls();
+
+    if (CheckConfiguration(ini, &Result) == 2 && !Result.readable) abort();
+    if (Result.configuredMask != configured) Fail("configured mask", 0, 0);
+    if (Result.povSwitchMask != povSwitch) Fail("POV-switch mask", 0, 0);
+
+    uint32_t reads = 0;
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        for (int i = 0; i < kControlCount; ++i) {
+            const MappingEntry& e = Loaded[d][i];
+            if (((configured >> (d - 1)) & 1u) && e.sourceOffset != 0) ++reads;
+            const KeyRow* row = nullptr;
+            for (int r = 0; r < Result.rowCount; ++r) {
+                const KeyRow& k = Result.rows[r];
+                if (k.device != d || k.control != i || k.verdict == kVerdictIgnored) continue;
+                if (row != nullptr) Fail("two rows for one key", d, i);
+                row = &k;
+            }
+            if (row == nullptr) {
+                if (!IsAllZero(e)) Fail("the load used a key the check has no row for", d, i);
+                continue;
+            }
+            if (row->line == 0) Fail("a key the profile reads returned stands on no line the scan found", d, i);
+            if (!SameEntry(row->entry, e)) Fail("the row's entry is not the loaded entry", d, i);
+            switch (row->verdict) {
+            case kVerdictSkipped:
+                if (!IsAllZero(e)) Fail("skipped, but the load stored an entry", d, i);
+                break;
+            case kVerdictReadsNothing:
+                if (IsAllZero(e) || (e.sourceOffset != 0 && e.size != 0)) Fail("reads nothing, but it reads", d, i);
+                break;
+            case kVerdictUsed:
+            case kVerdictAdjusted: {
+                if (e.sourceOffset == 0 || e.size == 0) Fail("used, but nothing is read", d, i);
+                char offset[32];
+                snprintf(offset, sizeof offset, "offset %04X", e.sourceOffset);
+                if (strstr(row->means, offset) == nullptr) Fail("the meaning names another offset", d, i);
+                if ((row->verdict == kVerdictUsed) != (row->why[0] == '\0')) Fail("used with a why", d, i);
+                break;
+            }
+            default:
+                Fail("no such verdict", d, i);
+            }
+        }
+    }
+    if (Result.reads != reads) Fail("reads per exchange", 0, 0);
+    PrintCheckText(&Result, "fuzz.ini", Sink);
+    PrintCheckJson(&Result, "fuzz.ini", Sink);
+    return 0;
+}

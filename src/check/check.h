@@ -1,0 +1,132 @@
+// quillmere-check: says, for every line of a configuration file, what the program will do with
+// it. The values are read through the program's own loader and profile calls, so each verdict is
+// what the program does; a scan of the file's lines adds only what those calls cannot tell: on
+// which line a key stands, and what the program never reads at all (other sections, other keys,
+// a second copy of a key).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "config/config.h"
+
+enum {
+    kCheckNameSize = 64,       // a section or key name as shown; longer names are cut
+    kCheckTextSize = 256,      // a value as written, and each explaining text
+    kCheckLineSize = 4096,     // a line of the file as scanned; the rest of a longer line is dropped
+    kCheckMaxSections = 512,   // sections the scan keeps; a file with more is reported as cut
+    kCheckMaxKeys = 4096,      // key lines the scan keeps
+    kCheckMaxRows = 1024,      // rows of the device tables
+    kCheckMaxWarnings = 1024,
+    kCheckNotAControl = -2,    // a row's control when its key is none of a device section's keys
+    kCheckLoggingSection = 0,  // a scanned section's device number when it is [Logging]
+    kCheckUnreadSection = -1,  // ... when the program never reads it
+};
+
+// --- the scan of the file's lines ---
+
+struct ScannedSection {
+    int line;                   // 1-based
+    char name[kCheckNameSize];  // between the brackets, trimmed
+    int device;                 // 1..16, kCheckLoggingSection or kCheckUnreadSection
+    int first;                  // index of the first section of the same name (itself if first)
+};
+
+struct ScannedKey {
+    int line;
+    int section;                 // index into the sections; -1 for a line before any section
+    char name[kCheckNameSize];   // before the '=', trimmed
+    char value[kCheckTextSize];  // after the '=', trimmed, one pair of quotes taken off
+    int hasEquals;
+};
+
+struct FileScan {
+    ScannedSection sections[kCheckMaxSections];
+    int sectionCount;
+    ScannedKey keys[kCheckMaxKeys];
+    int keyCount;
+    int lineCount;
+    int cut;            // set when the file held more sections or keys than the scan keeps
+    int byteOrderMark;  // set when the file begins with the UTF-8 byte-order mark
+};
+
+// Reads |path| line by line into |scan|, laying the file out as the system's profile reading
+// does: comment lines begin with ';', a line beginning with '[' names a section, any other line
+// is a key, its name before the first '=' and its value after it. Returns 0 when the file cannot
+// be opened.
+int ScanFile(const char* path, FileScan* scan);
+
+// --- the findings ---
+
+enum Verdict {
+    kVerdictUsed,
+    kVerdictAdjusted,      // used, with a value the loader changed
+    kVerdictReadsNothing,  // accepted, but no byte is read for it
+    kVerdictSkipped,       // the loader leaves the control unfed
+    kVerdictIgnored,       // nothing reads the line: another key, or a second copy
+};
+
+struct KeyRow {
+    int line;     // 0 when the scan found no line for a key the profile read returned
+    int device;   // 1..16
+    int control;  // 0..15, kPovSwitchKey or kCheckNotAControl
+    char key[kCheckNameSize];
+    char written[kCheckTextSize];  // the text the program reads (for other keys, as the scan saw it)
+    int verdict;
+    char why[kCheckTextSize];      // what was adjusted, or why skipped, ignored or reading nothing
+    char means[kCheckTextSize];    // what the control does, in words
+    char fix[kCheckTextSize];      // how to write it instead; empty when there is nothing to fix
+    MappingEntry entry;            // what the load left in the table for a control key
+};
+
+struct Warning {
+    int line;  // 0 when it is about the file as a whole
+    char text[kCheckTextSize * 2];
+};
+
+struct CheckResult {
+    int readable;                         // 0: the file could not be read; nothing else is set
+    char problem[kCheckTextSize];         // why it could not
+    int sectionLine[kDeviceCount + 1];    // the line of each device's section read; 0: none
+    KeyRow rows[kCheckMaxRows];           // device ascending, then line order; unplaced rows last
+    int rowCount;
+    Warning warnings[kCheckMaxWarnings];  // in line order
+    int warningCount;
+    int warningsDropped;
+
+    uint16_t configuredMask;  // as the load left them
+    uint16_t povSwitchMask;
+    int controlsReading[kDeviceCount + 1];  // per device: entries that read at least one byte
+    uint32_t reads;                         // read requests per exchange
+    uint32_t requestBytes;                  // the block they take, terminator included
+
+    int loggingLine;                  // the line of [Logging]; 0: none
+    int logConsoleOn;                 // as the log decides
+    char logConsole[kCheckTextSize];  // the value as read; empty when not set
+    int consolePlaceKnown;            // ConsoleWindow holds all four numbers
+    int32_t consoleLeft, consoleTop, consoleRight, consoleBottom;
+    char consoleWindow[kCheckTextSize];
+
+    int counts[kVerdictIgnored + 1];  // rows of each verdict
+    int exitCode;  // 0: all used as written; 1: warnings or keys not used as written; 2: nothing fed
+};
+
+// Checks the configuration file at |path| (a path the profile calls can use as it stands: a full
+// path on Windows). Runs the program's loader over it without touching the file or its
+// attributes, so a running program still sees the user's last save. Resets the mapping table and
+// both masks first, as at the start of the program. Returns the exit code also left in |result|.
+int CheckConfiguration(const char* path, CheckResult* result);
+
+// The findings as a text for people, and as JSON for other tools. |shownName| is the file as the
+// user named it; the output holds nothing else that depends on the machine.
+void PrintCheckText(const CheckResult* result, const char* shownName, FILE* out);
+void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out);
+
+// The verdict's word as printed: "used", "adjusted", "reads nothing", "skipped", "ignored".
+const char* VerdictName(int verdict);
+
+// The command: quillmere-check [--json] [FILE]. |defaultIni| is the file to check when none is
+// named (Quillmere.ini beside the checker) and |fullPath| turns a path the user typed into one the
+// profile calls can use (both are platform matters of the caller). Returns the exit code.
+int RunCheckCommand(int argc, char** argv, const char* defaultIni,
+                    void (*fullPath)(const char* path, char* out, size_t size), FILE* out);

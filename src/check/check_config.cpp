@@ -1,0 +1,390 @@
+// The check itself: the program's loader reads the file while a watcher keeps what it saw and
+// decided for every key; the scan of the lines places each of those on its line and adds what no
+// read asks for. The verdicts come from the loader's own outcomes, never from a second reading of
+// the rules, so what the check says is what the program does.
+#include <cstdarg>
+#include <cstring>
+
+#include "check/check.h"
+#include "check/explain.h"
+#include "feeder/feeder.h"
+#include "log/log.h"
+#include "simlink/simlink.h"
+
+namespace {
+
+const int kPovSwitchSlot = kControlCount;  // the 17th key a load reads in a device section
+
+// What the load read for one key of a device section.
+struct Reading {
+    DWORD length;  // 0: missing or empty
+    char text[kValueTextSize];
+    ParseOutcome outcome;
+    ParseNotes notes;
+    MappingEntry entry;
+    int placed;  // set once a row stands for it
+};
+
+Reading Readings[kDeviceCount + 1][kControlCount + 1];
+FileScan Scan;
+CheckResult* Result;
+PreparedBlock Layout;
+
+void NoteReading(const KeyReading* reading) {
+    int slot = reading->control == kPovSwitchKey ? kPovSwitchSlot : reading->control;
+    Reading* r = &Readings[reading->device][slot];
+    memset(r, 0, sizeof *r);
+    r->length = reading->length;
+    FormatText(r->text, sizeof r->text, "%s", reading->text);
+    r->outcome = reading->outcome;
+    if (reading->notes != nullptr) r->notes = *reading->notes;
+    if (reading->entry != nullptr) r->entry = *reading->entry;
+}
+
+int SameNameIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'a' && x <= 'z') x = (char)(x - 32);
+        if (y >= 'a' && y <= 'z') y = (char)(y - 32);
+        if (x != y) return 0;
+        if (x == '\0') return 1;
+    }
+}
+
+// The key of a device section that |name| is, as a profile read matches key names: a control
+// index, kPovSwitchSlot, or -1 for a name no read asks for.
+int DeviceKeySlot(const char* name) {
+    if (name[0] == '\0') return -1;
+    for (int i = 0; i < kControlCount; ++i) {
+        if (SameNameIgnoringCase(name, ControlKeyNames[i])) return i;
+    }
+    return SameNameIgnoringCase(name, "POVswitch") ? kPovSwitchSlot : -1;
+}
+
+const char* const kLoggingKeys[] = {"LogConsole", "ConsoleWindow", "ConsoleWindowTopMost"};
+
+int LoggingKeySlot(const char* name) {
+    for (int i = 0; i < 3; ++i) {
+        if (name[0] != '\0' && SameNameIgnoringCase(name, kLoggingKeys[i])) return i;
+    }
+    return -1;
+}
+
+void AddWarning(int line, const char* format, ...) {
+    if (Result->warningCount == kCheckMaxWarnings) {
+        Result->warningsDropped += 1;
+        return;
+    }
+    Warning* w = &Result->warnings[Result->warningCount++];
+    w->line = line;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(w->text, sizeof w->text, format, args);
+    va_end(args);
+}
+
+KeyRow* AddRow(int line, int device, int control, const char* key) {
+    if (Result->rowCount == kCheckMaxRows) return nullptr;
+    KeyRow* row = &Result->rows[Result->rowCount++];
+    memset(row, 0, sizeof *row);
+    row->line = line;
+    row->device = device;
+    row->control = control;
+    FormatText(row->key, sizeof row->key, "%s", key);
+    return row;
+}
+
+// The index of the first section read for |device| (kCheckLoggingSection for [Logging]), or -1.
+int FindReadSection(int device) {
+    for (int s = 0; s < Scan.sectionCount; ++s) {
+        if (Scan.sections[s].device == device && Scan.sections[s].first == s) return s;
+    }
+    return -1;
+}
+
+// An earlier key line of section |section| with the same name as key |k|, or -1.
+int EarlierCopy(int section, int k) {
+    for (int j = 0; j < k; ++j) {
+        if (Scan.keys[j].section == section && Scan.keys[k].name[0] != '\0' &&
+            SameNameIgnoringCase(Scan.keys[j].name, Scan.keys[k].name)) {
+            return j;
+        }
+    }
+    return -1;
+}
+
+// The row of every key line of device |device|'s section, in line order, and a row for anything
+// the load read that the scan did not place.
+void CheckDeviceSection(int device) {
+    int section = FindReadSection(device);
+    if (section >= 0) Result->sectionLine[device] = Scan.sections[section].line;
+    char name[kSectionNameSize];
+    FormatDeviceSection(name, sizeof name, device);
+    for (int k = 0; section >= 0 && k < Scan.keyCount; ++k) {
+        const ScannedKey* key = &Scan.keys[k];
+        if (key->section != section) continue;
+        int slot = DeviceKeySlot(key->name);
+        int control = slot == kPovSwitchSlot ? kPovSwitchKey : slot < 0 ? kCheckNotAControl : slot;
+        KeyRow* row = AddRow(key->line, device, control, key->name);
+        if (row == nullptr) return;
+        int earlier = EarlierCopy(section, k);
+        if (slot < 0) {
+            FormatText(row->written, sizeof row->written, "%s", key->value);
+            ExplainOtherKey(row);
+            AddWarning(key->line, "[%s] has no key %s: nothing reads it%s%s", name, key->name,
+                       row->fix[0] != '\0' ? "; " : "", row->fix);
+        } else if (earlier >= 0) {
+            FormatText(row->written, sizeof row->written, "%s", key->value);
+            row->verdict = kVerdictIgnored;
+            FormatText(row->why, sizeof row->why, "%s is given on line %d already; only that one counts",
+                     key->name, Scan.keys[earlier].line);
+            FormatText(row->fix, sizeof row->fix, "keep one %s line in [%s]", key->name, name);
+            AddWarning(key->line, "%s appears twice in [%s]: only line %d counts, this one is never read",
+                       key->name, name, Scan.keys[earlier].line);
+        } else {
+            Reading* r = &Readings[device][slot];
+            r->placed = 1;
+            if (strlen(key->value) >= sizeof r->text) {
+                AddWarning(key->line, "%s's value is longer than the %d characters the program reads: "
+                           "the rest is never read", key->name, (int)sizeof r->text - 1);
+            }
+            FormatText(row->written, sizeof row->written, "%s", r->length > 0 ? r->text : key->value);
+            row->entry = r->entry;
+            ExplainReading(row, r->length, r->outcome, &r->notes, key->hasEquals);
+        }
+    }
+    for (int slot = 0; slot <= kPovSwitchSlot; ++slot) {
+        Reading* r = &Readings[device][slot];
+        if (r->length == 0 || r->placed) continue;
+        KeyRow* row = AddRow(0, device, slot == kPovSwitchSlot ? kPovSwitchKey : slot,
+                             slot == kPovSwitchSlot ? "POVswitch" : ControlKeyNames[slot]);
+        if (row == nullptr) return;
+        FormatText(row->written, sizeof row->written, "%s", r->text);
+        row->entry = r->entry;
+        ExplainReading(row, r->length, r->outcome, &r->notes, 1);
+    }
+}
+
+// The row that stands for each key the load read, by device and slot; null where none does.
+const KeyRow* RowOf[kDeviceCount + 1][kControlCount + 1];
+
+void IndexRows(void) {
+    memset(RowOf, 0, sizeof RowOf);
+    for (int i = 0; i < Result->rowCount; ++i) {
+        const KeyRow* row = &Result->rows[i];
+        if (row->verdict == kVerdictIgnored) continue;
+        if (row->control == kPovSwitchKey) RowOf[row->device][kPovSwitchSlot] = row;
+        if (row->control >= 0) RowOf[row->device][row->control] = row;
+    }
+}
+
+const KeyRow* ControlRow(int device, int control) {
+    return RowOf[device][control == kPovSwitchKey ? kPovSwitchSlot : control];
+}
+
+// What the scan finds that no read asks for: sections the program never reads, a second copy of
+// a section, keys before any section, and the file's byte-order mark.
+void CheckFileLayout(void) {
+    if (Scan.byteOrderMark) {
+        AddWarning(1, "the file begins with a UTF-8 byte-order mark, which Windows reads as part of the "
+                      "first line; save the file without it (as ANSI)");
+    }
+    if (Scan.cut) {
+        AddWarning(0, "the file holds more than %d sections or %d keys: only the first are looked at",
+                   (int)kCheckMaxSections, (int)kCheckMaxKeys);
+    }
+    for (int s = 0; s < Scan.sectionCount; ++s) {
+        const ScannedSection* section = &Scan.sections[s];
+        if (section->device == kCheckUnreadSection) {
+            char why[kCheckTextSize];
+            ExplainUnreadSection(section->name, why, sizeof why);
+            AddWarning(section->line, "[%s] is never read: %s", section->name, why);
+        } else if (section->first != s) {
+            AddWarning(section->line, "[%s] appears again: only the first, on line %d, is read; "
+                       "the keys below this line up to the next section are not",
+                       section->name, Scan.sections[section->first].line);
+        }
+    }
+    for (int k = 0; k < Scan.keyCount; ++k) {
+        if (Scan.keys[k].section < 0) {
+            AddWarning(Scan.keys[k].line, "%s stands before any section: nothing reads it",
+                       Scan.keys[k].name);
+        }
+    }
+}
+
+int LooksLikeYes(const char* value) {
+    static const char* const kLookalikes[] = {"true", "t", "1", "-1", "y", "ye", "on", "enable",
+                                              "enabled", "ok"};
+    for (const char* lookalike : kLookalikes) {
+        if (SameNameIgnoringCase(value, lookalike)) return 1;
+    }
+    return 0;
+}
+
+// Section [Logging]: the settings in effect, as the log reads them, and its keys' lines.
+void CheckLogging(void) {
+    int section = FindReadSection(kCheckLoggingSection);
+    if (section >= 0) Result->loggingLine = Scan.sections[section].line;
+    Result->logConsoleOn = ReadLogConsoleSetting();
+    GetPrivateProfileStringA("Logging", "LogConsole", "", Result->logConsole,
+                             sizeof Result->logConsole, IniPath);
+    RECT place = {};
+    Result->consolePlaceKnown = ReadConsolePlace(&place);
+    Result->consoleLeft = place.left;
+    Result->consoleTop = place.top;
+    Result->consoleRight = place.right;
+    Result->consoleBottom = place.bottom;
+    GetPrivateProfileStringA("Logging", "ConsoleWindow", "", Result->consoleWindow,
+                             sizeof Result->consoleWindow, IniPath);
+
+    for (int k = 0; section >= 0 && k < Scan.keyCount; ++k) {
+        const ScannedKey* key = &Scan.keys[k];
+        if (key->section != section) continue;
+        int slot = LoggingKeySlot(key->name);
+        int earlier = EarlierCopy(section, k);
+        if (slot < 0) {
+            AddWarning(key->line, "[Logging] has no key %s: nothing reads it (it knows LogConsole, "
+                       "ConsoleWindow and ConsoleWindowTopMost)", key->name);
+        } else if (earlier >= 0) {
+            AddWarning(key->line, "%s appears twice in [Logging]: only line %d counts, this one is never read",
+                       key->name, Scan.keys[earlier].line);
+        } else if (slot == 0 && !Result->logConsoleOn && LooksLikeYes(Result->logConsole)) {
+            AddWarning(key->line, "LogConsole=%s turns the log and the console off: only a value "
+                       "beginning with Yes (or none at all) keeps them on", Result->logConsole);
+        }
+    }
+}
+
+// What the loader accepts but is almost surely a mistake, control by control.
+void CheckEntries(void) {
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        const KeyRow* pov = ControlRow(d, kPovSwitchKey);
+        if (pov != nullptr && pov->verdict == kVerdictUsed && !SaysYes(pov->written) &&
+            LooksLikeYes(pov->written)) {
+            AddWarning(pov->line, "POVswitch=%s is not yes: the hats of device %d stay continuous; "
+                       "write POVswitch=Yes for 4-way hats", pov->written, d);
+        }
+        for (int i = 0; i < kControlCount; ++i) {
+            const KeyRow* row = ControlRow(d, i);
+            if (row == nullptr || (row->verdict != kVerdictUsed && row->verdict != kVerdictAdjusted)) continue;
+            const Reading* r = &Readings[d][i];
+            if (i <= kControlT) {
+                char text[kCheckTextSize];
+                if (ExplainRangeNotSpanned(&r->entry, text, sizeof text)) {
+                    AddWarning(row->line, "%s %s", row->key, text);
+                }
+                if (r->notes.fieldsGiven >= 3 && ExplainInitialOutside(&r->entry, text, sizeof text)) {
+                    AddWarning(row->line, "%s's %s", row->key, text);
+                }
+            }
+            // Two controls reading one offset with different sizes: one of them reads it wrong.
+            for (int e = 1; e <= d; ++e) {
+                int before = 0;
+                for (int j = 0; j < (e == d ? i : kControlCount); ++j) {
+                    const KeyRow* other = ControlRow(e, j);
+                    if (other == nullptr ||
+                        (other->verdict != kVerdictUsed && other->verdict != kVerdictAdjusted)) {
+                        continue;
+                    }
+                    if (other->entry.sourceOffset != row->entry.sourceOffset ||
+                        other->entry.size == row->entry.size) {
+                        continue;
+                    }
+                    char mine[32], theirs[32];
+                    FormatSize(row->entry.size, mine, sizeof mine);
+                    FormatSize(other->entry.size, theirs, sizeof theirs);
+                    AddWarning(row->line, "[Joystick%d] %s reads offset %04X as %s, but [Joystick%d] %s "
+                               "(line %d) reads it as %s: one of them reads it wrong",
+                               d, row->key, row->entry.sourceOffset, mine, e, other->key, other->line, theirs);
+                    before = 1;
+                    break;
+                }
+                if (before) break;
+            }
+        }
+    }
+}
+
+// Warnings in line order; those about the whole file (line 0) first, as they come.
+void SortWarnings(void) {
+    for (int i = 1; i < Result->warningCount; ++i) {
+        Warning moving = Result->warnings[i];
+        int j = i;
+        while (j > 0 && Result->warnings[j - 1].line > moving.line) {
+            Result->warnings[j] = Result->warnings[j - 1];
+            --j;
+        }
+        Result->warnings[j] = moving;
+    }
+}
+
+void Summarize(void) {
+    Result->configuredMask = ConfiguredMask;
+    Result->povSwitchMask = PovSwitchMask;
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
+        for (int i = 0; i < kControlCount; ++i) {
+            const MappingEntry* e = &MappingTable[d][i];
+            if (e->sourceOffset != 0 && e->size != 0) Result->controlsReading[d] += 1;
+        }
+    }
+    LayOutReads(&Layout);
+    Result->reads = Layout.reads;
+    Result->requestBytes = Layout.reads > 0 ? (uint32_t)Layout.used + kBlockTerminatorSize : 0;
+    for (int i = 0; i < Result->rowCount; ++i) Result->counts[Result->rows[i].verdict] += 1;
+
+    if (Result->configuredMask == 0) {
+        Result->exitCode = 2;
+    } else if (Result->warningCount > 0 || Result->counts[kVerdictAdjusted] > 0 ||
+               Result->counts[kVerdictReadsNothing] > 0 || Result->counts[kVerdictSkipped] > 0 ||
+               Result->counts[kVerdictIgnored] > 0) {
+        Result->exitCode = 1;
+    } else {
+        Result->exitCode = 0;
+    }
+}
+
+}  // namespace
+
+int CheckConfiguration(const char* path, CheckResult* result) {
+    memset(result, 0, sizeof *result);
+    Result = result;
+    // The profile calls name the file by IniPath; a path that does not fit would name another.
+    DWORD attributes = GetFileAttributesA(path);
+    const char* problem = nullptr;
+    if (strlen(path) >= sizeof IniPath) {
+        problem = "its path is too long for the program";
+    } else if (attributes == INVALID_FILE_ATTRIBUTES) {
+        problem = "there is no such file";
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        problem = "it is a folder";
+    } else if (!ScanFile(path, &Scan)) {
+        problem = "it cannot be opened";
+    }
+    if (problem != nullptr) {
+        FormatText(result->problem, sizeof result->problem, "%s", problem);
+        result->exitCode = 2;
+        return 2;
+    }
+    result->readable = 1;
+
+    // The program's state as at its start, then one read of the file as a load makes it.
+    FormatText(IniPath, sizeof IniPath, "%s", path);
+    ConfiguredMask = 0;
+    PovSwitchMask = 0;
+    PrimedMask = 0;
+    memset(Readings, 0, sizeof Readings);
+    WatchKeyReading = NoteReading;
+    ReadMappingFile();
+    WatchKeyReading = nullptr;
+
+    for (int d = 1; d <= kDeviceCount; ++d) CheckDeviceSection(d);
+    IndexRows();
+    CheckFileLayout();
+    CheckLogging();
+    CheckEntries();
+    SortWarnings();
+    Summarize();
+    return result->exitCode;
+}

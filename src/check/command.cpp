@@ -1,0 +1,48 @@
+// The command line of quillmere-check: [--json] [FILE]. Without a file it checks the one the
+// program beside it reads; the caller says where that is, as only it knows its platform.
+#include <cstring>
+
+#include "check/check.h"
+
+namespace {
+
+CheckResult Result;  // large: kept out of the stack
+
+const char kUsage[] =
+    "usage: quillmere-check [--json] [FILE]\n"
+    "  Says, for every line of a Quillmere configuration, what the program will do with it.\n"
+    "  Without FILE: Quillmere.ini in the folder of quillmere-check, the file Quillmere.exe there reads.\n"
+    "  Exit code: 0 all used as written, 1 warnings or keys not used as written, 2 the file cannot\n"
+    "  be read or no device section yields a control.\n";
+
+}  // namespace
+
+int RunCheckCommand(int argc, char** argv, const char* defaultIni,
+                    void (*fullPath)(const char* path, char* out, size_t size), FILE* out) {
+    int json = 0;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--json") == 0) {
+            json = 1;
+        } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "/?") == 0) {
+            fputs(kUsage, out);
+            return 0;
+        } else if (argv[i][0] == '-' || file != nullptr) {
+            fputs(kUsage, stderr);
+            return 2;
+        } else {
+            file = argv[i];
+        }
+    }
+    const char* shown = file != nullptr ? file : defaultIni;
+    static char path[kBaseNameSize + 1];
+    fullPath(shown, path, sizeof path);
+    CheckConfiguration(path, &Result);
+    if (json) {
+        PrintCheckJson(&Result, shown, out);
+    } else {
+        PrintCheckText(&Result, shown, out);
+    }
+    fflush(out);
+    return Result.exitCode;
+}

@@ -1,0 +1,296 @@
+// The findings, printed: a text for people and JSON for other tools, both from one CheckResult
+// and in one order, so they never tell different stories. Only 7-bit ASCII is printed: a byte
+// outside it in the file is shown escaped, so the output reads the same in any console.
+#include <cstring>
+
+#include "check/check.h"
+#include "simlink/simlink.h"
+
+namespace {
+
+const char* const kVerdictNames[] = {"used", "adjusted", "reads nothing", "skipped", "ignored"};
+
+// Writes |text| with every byte outside printable ASCII as \xNN.
+void PutText(FILE* out, const char* text) {
+    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
+        if (*p < 0x20 || *p >= 0x7F) {
+            fprintf(out, "\\x%02X", *p);
+        } else {
+            fputc(*p, out);
+        }
+    }
+}
+
+// The width |text| takes when put by PutText.
+int TextWidth(const char* text) {
+    int width = 0;
+    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
+        width += *p < 0x20 || *p >= 0x7F ? 4 : 1;
+    }
+    return width;
+}
+
+void PutPadded(FILE* out, const char* text, int width) {
+    PutText(out, text);
+    int used = TextWidth(text);
+    for (int i = used; i < width; ++i) fputc(' ', out);
+    if (used >= width) fputs("  ", out);
+}
+
+int DeviceShown(const CheckResult* result, int device) {
+    if (result->sectionLine[device] != 0) return 1;
+    for (int i = 0; i < result->rowCount; ++i) {
+        if (result->rows[i].device == device) return 1;
+    }
+    return 0;
+}
+
+int DeviceFed(const CheckResult* result, int device) { return (result->configuredMask >> (device - 1)) & 1u; }
+
+const int kKeyWidth = 11;
+const int kWrittenWidth = 28;
+const char kIndent[] = "                 ";  // under the key column: 2 + 5 + 2 + ... see PrintRow
+
+void PrintRow(const KeyRow* row, FILE* out) {
+    if (row->line > 0) {
+        fprintf(out, "  %5d  ", row->line);
+    } else {
+        fputs("      -  ", out);
+    }
+    PutPadded(out, row->key, kKeyWidth);
+    PutPadded(out, row->written, kWrittenWidth);
+    fputs(kVerdictNames[row->verdict], out);
+    if (row->why[0] != '\0') {
+        fputs(": ", out);
+        PutText(out, row->why);
+    }
+    fputc('\n', out);
+    if (row->means[0] != '\0') {
+        fprintf(out, "%.9s  ", kIndent);
+        PutText(out, row->means);
+        fputc('\n', out);
+    }
+    if (row->fix[0] != '\0') {
+        fprintf(out, "%.9s  fix: ", kIndent);
+        PutText(out, row->fix);
+        fputc('\n', out);
+    }
+}
+
+void PrintDevice(const CheckResult* result, int device, FILE* out) {
+    fprintf(out, "[Joystick%d]", device);
+    if (result->sectionLine[device] != 0) fprintf(out, ", line %d", result->sectionLine[device]);
+    fprintf(out, ": device %d", device);
+    if (DeviceFed(result, device)) {
+        fprintf(out, ", %s hats\n", (result->povSwitchMask >> (device - 1)) & 1u ? "4-way" : "continuous");
+    } else {
+        fputs(", not fed: no key of its section is used\n", out);
+    }
+    fprintf(out, "   line  %-*s%-*sverdict\n", kKeyWidth, "key", kWrittenWidth, "as written");
+    int any = 0;
+    for (int i = 0; i < result->rowCount; ++i) {
+        if (result->rows[i].device != device) continue;
+        PrintRow(&result->rows[i], out);
+        any = 1;
+    }
+    if (!any) fputs("      (no keys)\n", out);
+    fputc('\n', out);
+}
+
+void PrintLogging(const CheckResult* result, FILE* out) {
+    fputs("  [Logging]: log and console ", out);
+    if (result->logConsole[0] == '\0') {
+        fputs("on (LogConsole not set)", out);
+    } else {
+        fprintf(out, "%s (LogConsole=", result->logConsoleOn ? "on" : "off");
+        PutText(out, result->logConsole);
+        fputc(')', out);
+    }
+    if (result->consolePlaceKnown) {
+        fprintf(out, "; console window at %d,%d, %d x %d", (int)result->consoleLeft, (int)result->consoleTop,
+                (int)((uint32_t)result->consoleRight - (uint32_t)result->consoleLeft),
+                (int)((uint32_t)result->consoleBottom - (uint32_t)result->consoleTop));
+    } else if (result->consoleWindow[0] != '\0') {
+        fputs("; console window placed by Windows: ConsoleWindow=", out);
+        PutText(out, result->consoleWindow);
+        fputs(" holds fewer than four numbers", out);
+    } else {
+        fputs("; console window placed by Windows", out);
+    }
+    fputc('\n', out);
+}
+
+void PrintSummary(const CheckResult* result, FILE* out) {
+    fputs("Summary\n  devices fed: ", out);
+    int any = 0;
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!DeviceFed(result, d)) continue;
+        fprintf(out, "%s%d (%d control%s reading)", any ? ", " : "", d, result->controlsReading[d],
+                result->controlsReading[d] == 1 ? "" : "s");
+        any = 1;
+    }
+    fputs(any ? "\n" : "none\n", out);
+    fprintf(out, "  reads per exchange: %u, taking %u of the request block's %d bytes\n", (unsigned)result->reads,
+            (unsigned)result->requestBytes, (int)kLinkViewSize);
+    PrintLogging(result, out);
+    fputs("  keys:", out);
+    for (int v = kVerdictUsed; v <= kVerdictIgnored; ++v) {
+        fprintf(out, "%s %d %s", v == kVerdictUsed ? "" : ",", result->counts[v], kVerdictNames[v]);
+    }
+    fprintf(out, "; %d warning%s\n", result->warningCount + result->warningsDropped,
+            result->warningCount + result->warningsDropped == 1 ? "" : "s");
+    if (result->configuredMask == 0) fputs("  no device section yields a control: Quillmere feeds nothing\n", out);
+    fprintf(out, "  exit code %d\n", result->exitCode);
+}
+
+// JSON strings: quotes and backslashes escaped, every byte outside printable ASCII as \u00NN.
+void PutJsonString(FILE* out, const char* text) {
+    fputc('"', out);
+    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
+        if (*p == '"' || *p == '\\') {
+            fputc('\\', out);
+            fputc(*p, out);
+        } else if (*p < 0x20 || *p >= 0x7F) {
+            fprintf(out, "\\u%04X", *p);
+        } else {
+            fputc(*p, out);
+        }
+    }
+    fputc('"', out);
+}
+
+void PutJsonField(FILE* out, const char* name, const char* text) {
+    fprintf(out, "\"%s\": ", name);
+    PutJsonString(out, text);
+}
+
+void PutJsonLine(FILE* out, int line) {
+    if (line > 0) {
+        fprintf(out, "\"line\": %d", line);
+    } else {
+        fputs("\"line\": null", out);
+    }
+}
+
+void PrintJsonRow(const KeyRow* row, FILE* out) {
+    fputs("        {", out);
+    PutJsonLine(out, row->line);
+    fputs(", ", out);
+    PutJsonField(out, "key", row->key);
+    fputs(", ", out);
+    PutJsonField(out, "written", row->written);
+    fputs(", ", out);
+    PutJsonField(out, "verdict", kVerdictNames[row->verdict]);
+    fputs(", ", out);
+    PutJsonField(out, "why", row->why);
+    fputs(", ", out);
+    PutJsonField(out, "means", row->means);
+    fputs(", ", out);
+    PutJsonField(out, "fix", row->fix);
+    if (row->control >= 0 && row->verdict != kVerdictIgnored && row->verdict != kVerdictSkipped) {
+        const MappingEntry* e = &row->entry;
+        fprintf(out, ", \"entry\": {\"offset\": %u, \"size\": %d, \"initial\": %d, \"first\": %d, \"second\": %d}",
+                (unsigned)e->sourceOffset, (int)e->size, (int)e->initialValue, (int)e->firstRangeEnd,
+                (int)e->secondRangeEnd);
+    }
+    fputc('}', out);
+}
+
+}  // namespace
+
+const char* VerdictName(int verdict) { return kVerdictNames[verdict]; }
+
+void PrintCheckText(const CheckResult* result, const char* shownName, FILE* out) {
+    if (!result->readable) {
+        fputs("quillmere-check: cannot read ", out);
+        PutText(out, shownName);
+        fprintf(out, ": %s\n", result->problem);
+        return;
+    }
+    fputs("Checking ", out);
+    PutText(out, shownName);
+    fputs("\n\n", out);
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (DeviceShown(result, d)) PrintDevice(result, d, out);
+    }
+    fputs("Warnings\n", out);
+    for (int i = 0; i < result->warningCount; ++i) {
+        const Warning* w = &result->warnings[i];
+        if (w->line > 0) {
+            fprintf(out, "  line %d: ", w->line);
+        } else {
+            fputs("  ", out);
+        }
+        PutText(out, w->text);
+        fputc('\n', out);
+    }
+    if (result->warningsDropped > 0) fprintf(out, "  ... and %d more\n", result->warningsDropped);
+    if (result->warningCount == 0) fputs("  none\n", out);
+    fputc('\n', out);
+    PrintSummary(result, out);
+}
+
+void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out) {
+    fputs("{\n  ", out);
+    PutJsonField(out, "file", shownName);
+    if (!result->readable) {
+        fputs(",\n  \"readable\": false,\n  ", out);
+        PutJsonField(out, "problem", result->problem);
+        fprintf(out, ",\n  \"exitCode\": %d\n}\n", result->exitCode);
+        return;
+    }
+    fputs(",\n  \"readable\": true,\n  \"devices\": [", out);
+    int firstDevice = 1;
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!DeviceShown(result, d)) continue;
+        fprintf(out, "%s\n    {\"device\": %d, ", firstDevice ? "" : ",", d);
+        PutJsonLine(out, result->sectionLine[d]);
+        fprintf(out, ", \"fed\": %s, \"hats\": \"%s\", \"keys\": [", DeviceFed(result, d) ? "true" : "false",
+                (result->povSwitchMask >> (d - 1)) & 1u ? "4-way" : "continuous");
+        int firstRow = 1;
+        for (int i = 0; i < result->rowCount; ++i) {
+            if (result->rows[i].device != d) continue;
+            fputs(firstRow ? "\n" : ",\n", out);
+            PrintJsonRow(&result->rows[i], out);
+            firstRow = 0;
+        }
+        fputs(firstRow ? "]}" : "\n      ]}", out);
+        firstDevice = 0;
+    }
+    fputs(firstDevice ? "],\n  \"warnings\": [" : "\n  ],\n  \"warnings\": [", out);
+    for (int i = 0; i < result->warningCount; ++i) {
+        fputs(i == 0 ? "\n    {" : ",\n    {", out);
+        PutJsonLine(out, result->warnings[i].line);
+        fputs(", ", out);
+        PutJsonField(out, "text", result->warnings[i].text);
+        fputc('}', out);
+    }
+    fputs(result->warningCount == 0 ? "],\n" : "\n  ],\n", out);
+    fprintf(out, "  \"warningsLeftOut\": %d,\n  \"summary\": {\n    \"devicesFed\": [", result->warningsDropped);
+    int any = 0;
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!DeviceFed(result, d)) continue;
+        fprintf(out, "%s{\"device\": %d, \"controlsReading\": %d}", any ? ", " : "", d, result->controlsReading[d]);
+        any = 1;
+    }
+    fprintf(out, "],\n    \"readsPerExchange\": %u,\n    \"requestBytes\": %u,\n    \"viewBytes\": %d,\n",
+            (unsigned)result->reads, (unsigned)result->requestBytes, (int)kLinkViewSize);
+    fputs("    \"logging\": {", out);
+    PutJsonLine(out, result->loggingLine);
+    fputs(", ", out);
+    PutJsonField(out, "logConsole", result->logConsole);
+    fprintf(out, ", \"logAndConsoleOn\": %s, ", result->logConsoleOn ? "true" : "false");
+    PutJsonField(out, "consoleWindow", result->consoleWindow);
+    if (result->consolePlaceKnown) {
+        fprintf(out, ", \"consolePlace\": {\"left\": %d, \"top\": %d, \"right\": %d, \"bottom\": %d}}",
+                (int)result->consoleLeft, (int)result->consoleTop, (int)result->consoleRight,
+                (int)result->consoleBottom);
+    } else {
+        fputs(", \"consolePlace\": null}", out);
+    }
+    fputs(",\n    \"keys\": {", out);
+    for (int v = kVerdictUsed; v <= kVerdictIgnored; ++v) {
+        fprintf(out, "%s\"%s\": %d", v == kVerdictUsed ? "" : ", ", kVerdictNames[v], result->counts[v]);
+    }
+    fprintf(out, "}\n  },\n  \"exitCode\": %d\n}\n", result->exitCode);
+}

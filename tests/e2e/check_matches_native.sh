@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# quillmere-check.exe under Wine reads a configuration through Windows' own profile calls and must
+# print exactly what the native checker prints over our own profile reader for the same file: the
+# sample configuration and a file full of the mistakes users make, as text and as JSON, with the
+# same exit code. The Windows console text ends its lines with CR LF and the native text with LF,
+# so the Windows output must be the native output with a CR put before every LF, and nothing else.
+source "$(dirname "$0")/lib/common.sh"
+
+native=${QM_NATIVE_CHECK:-$QM_SOURCE/build/native/bin/quillmere-check}
+if [ ! -x "$native" ]; then
+    qm_fail "no native checker at $native: build the native preset first (scripts/test.sh does)"
+    qm_finish
+fi
+
+dir=$(qm_case_dir check_matches_native)
+cp "$QM_SOURCE/examples/Quillmere.ini" "$dir/Quillmere.ini"
+cp "$QM_SOURCE/tests/check/faulty.ini" "$dir/faulty.ini"
+cd "$dir"
+
+# Both run in the case folder on the file's bare name, so both print the same name.
+compare() {  # compare WHAT EXPECTED_EXIT ARGS...
+    local what=$1 expected=$2 rc_native=0 rc_wine=0
+    shift 2
+    "$native" "$@" >"$what.native" || rc_native=$?
+    wine "$QM_BIN/quillmere-check.exe" "$@" >"$what.wine" 2>"$what.stderr" || rc_wine=$?
+    qm_expect_eq "$what: native exit code" "$rc_native" "$expected"
+    qm_expect_eq "$what: Windows exit code" "$rc_wine" "$expected"
+    sed 's/$/\r/' "$what.native" >"$what.crlf"
+    qm_expect_file_eq "$what: Windows output against the native output" "$what.wine" "$what.crlf"
+}
+
+compare example.text 0 Quillmere.ini
+compare example.json 0 --json Quillmere.ini
+compare faulty.text 1 faulty.ini
+compare faulty.json 1 --json faulty.ini
+compare missing.text 2 missing.ini
+grep -q 'faulty.ini' faulty.text.wine || qm_fail "the faulty sample's output does not name the file"
+grep -q 'skipped: the offset reads as 0, the x of 0x ends it' faulty.text.wine ||
+    qm_fail "the faulty sample's output lacks the verdict of its 0x offset"
+
+# The check leaves the file as it was.
+qm_expect_file_eq "faulty.ini after the check" faulty.ini "$QM_SOURCE/tests/check/faulty.ini"
+
+# Without a file the checker reads Quillmere.ini beside itself, the file Quillmere.exe there reads,
+# not one named after itself; it names the file in full, then says what it says of that file.
+cp "$QM_BIN/quillmere-check.exe" "$dir/"
+rc=0
+wine "$dir/quillmere-check.exe" >default.wine 2>default.stderr || rc=$?
+qm_expect_eq "default file: exit code" "$rc" 0
+first=$(head -1 default.wine | tr -d '\r')
+qm_expect_eq "default file: the file named" "$first" "Checking $(qm_winpath "$dir/Quillmere.ini")"
+qm_expect_file_eq "default file: the findings" <(tail -n +2 default.wine) <(tail -n +2 example.text.wine)
+qm_finish

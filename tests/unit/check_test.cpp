@@ -1,0 +1,311 @@
+// quillmere-check: small configurations and the verdicts and warnings each must give, the
+// exit codes, and that the check leaves the file and its attributes as they were.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "fake_files.h"
+#include "fake_journal.h"
+
+namespace {
+
+CheckResult Result;
+
+int Check(const std::string& text) {
+    std::string path = fake::TempPath("check.ini");
+    fake::WriteTextFile(path, text);
+    return CheckConfiguration(path.c_str(), &Result);
+}
+
+std::string Describe() {
+    std::string all;
+    for (int i = 0; i < Result.rowCount; ++i) {
+        const KeyRow& r = Result.rows[i];
+        all += "  row line " + std::to_string(r.line) + " [Joystick" + std::to_string(r.device) + "] " + r.key +
+               "=" + r.written + ": " + VerdictName(r.verdict) + " / " + r.why + " / " + r.means + " / " + r.fix +
+               "\n";
+    }
+    for (int i = 0; i < Result.warningCount; ++i) {
+        all += "  warning line " + std::to_string(Result.warnings[i].line) + ": " + Result.warnings[i].text + "\n";
+    }
+    return all;
+}
+
+const KeyRow* RowAt(int line) {
+    for (int i = 0; i < Result.rowCount; ++i) {
+        if (Result.rows[i].line == line) return &Result.rows[i];
+    }
+    return nullptr;
+}
+
+// One key line and what the check must say of it. |text| is the whole file; the key under test
+// stands on |line|. |why|, |means| and |fix| must each appear in the row's text ("" for: empty).
+struct RowCase {
+    const char* text;
+    int line;
+    Verdict verdict;
+    const char* why;
+    const char* means;
+    const char* fix;
+};
+
+#define J1 "[Joystick1]\n"
+#define J1_FED "[Joystick1]\nY=0BD0,2,0,0,65535\n"  // keeps device 1 fed whatever the key under test does
+
+const RowCase kRowCases[] = {
+    // used, in each kind of control
+    {J1 "X=0BC0,-2,0,-16384,16383\n", 2, kVerdictUsed, "",
+     "X axis <- offset 0BC0, signed 16-bit; -16384 gives one end, 16383 the other; first report: centre", ""},
+    {J1 "Z=3002,2,0,16383,0\n", 2, kVerdictUsed, "", "16383 gives one end, 0 the other; first report: the end 0 gives", ""},
+    {J1 "R=3002,1,128,255,0\n", 2, kVerdictUsed, "", "first report: -1 on the log's scale of -16384 to 16383", ""},
+    {J1 "T=3002,4,0,0,65535\n", 2, kVerdictUsed, "", "T axis <- offset 3002, 32-bit;", ""},
+    {J1 "Btns1=3300,4,3\n", 2, kVerdictUsed, "", "buttons 0-31 <- offset 3300, one bit each; first report: x00000003", ""},
+    {J1 "Btns3=3300,-2\n", 2, kVerdictUsed, "", "buttons 64-95 <- offset 3300, one bit each; a 2-byte value: buttons 64-79 only (the sign plays no part)", ""},
+    {J1 "POV1=0BEC,2\n", 2, kVerdictUsed, "", "hat 1 <- offset 0BEC, 2 bytes of hundredths of a degree", ""},
+    {J1 "POVswitch=yes\nPOV4=0BEC,1,0,5,5\n", 3, kVerdictUsed, "", "first report: centred; initial value and range are not used by a hat", ""},
+    {J1 "POVswitch=YES please\nX=0BC0,2,0,0,65535\n", 2, kVerdictUsed, "", "hats are 4-way switches; taking this back takes effect only when Quillmere starts again", ""},
+    {J1 "POVswitch=No\nX=0BC0,2,0,0,65535\n", 2, kVerdictUsed, "", "continuous", ""},
+    // adjusted: each change the loader makes
+    {J1 "X=0BC0,5,0,0,65535\n", 2, kVerdictAdjusted, "size 5 -> 4 (a size stops at 4)", "32-bit", "write the size as 4"},
+    {J1 "X=0BC0,-9,0,0,65535\n", 2, kVerdictAdjusted, "size -9 -> -4 (a size stops at -4)", "signed 32-bit", "write the size as -4"},
+    {J1 "X=0BC0,260,0,0,65535\n", 2, kVerdictAdjusted, "size 260 -> 4 (only its low 8 bits count)", "", "write the size as 4"},
+    {J1 "X=0BC0,200,0,0,65535\n", 2, kVerdictAdjusted, "size 200 -> -4 (only its low 8 bits count, -56, and a size stops at -4)", "", ""},
+    {J1 "X=1FFFF,2,0,0,65535\n", 2, kVerdictAdjusted, "offset 1FFFF -> FFFF (only its low 16 bits count)", "X axis <- offset FFFF", "write the offset as FFFF"},
+    {J1 "Y=0bc2, 2, x4000, 0, 0\n", 2, kVerdictAdjusted, "equal range ends made one apart, 0 and 1", "0 gives one end, 1 the other", "fields 4 and 5"},
+    {J1 "X=0BC0,2\n", 2, kVerdictAdjusted, "no range given, so its ends are 0 and 1", "", ""},
+    // a button group or hat without a range is no adjustment: only axes use it
+    {J1 "Btns1=3300,4\n", 2, kVerdictUsed, "", "", ""},
+    // accepted, but reads nothing
+    {J1_FED "Btns2=3304\n", 3, kVerdictReadsNothing, "no size, so no byte is read", "buttons 32-63 stay off", "Btns2=3304,4"},
+    {J1_FED "POV2=0BEC\n", 3, kVerdictReadsNothing, "no size", "hat 2 points North from the device's second report on", "POV2=0BEC,2"},
+    {J1_FED "POVswitch=Yes\nPOV3=0BEC\n", 4, kVerdictReadsNothing, "no size", "", "POV3=0BEC,1"},
+    {J1 "X=10000,2\n", 2, kVerdictReadsNothing, "offset 10000 keeps only its low 16 bits, 0000, so nothing is read", "the X axis gets no source: its field stays 0", "write an offset of 1 to FFFF"},
+    {J1 "Btns4=20000,4,5\n", 2, kVerdictReadsNothing, "keeps only its low 16 bits", "buttons 96-127: x00000005 in the first report, then all off", ""},
+    // skipped, each with its fix
+    {J1_FED "X=0x0BC0,2\n", 3, kVerdictSkipped, "the offset reads as 0, the x of 0x ends it", "the X axis gets no source", "write the offset without 0x: X=0BC0,2"},
+    {J1_FED "X=x0BC0,2\n", 3, kVerdictSkipped, "an x cannot begin it", "", "write the offset without x: X=0BC0,2"},
+    {J1_FED "X=0000,2\n", 3, kVerdictSkipped, "the offset is 0", "", "1 to FFFF"},
+    {J1_FED "X=$0BC0,2\n", 3, kVerdictSkipped, "it must begin with a hexadecimal digit", "", "X=0BC0,2"},
+    {J1_FED "R=0BB4\n", 3, kVerdictSkipped, "an axis needs a size", "", "R=0BB4,2"},
+    {J1_FED "Btns1=3300\n", 3, kVerdictSkipped, "Btns1 needs a size", "buttons 0-31 stay off", "Btns1=3300,4"},
+    {J1_FED "X=0BC0,0\n", 3, kVerdictSkipped, "the size reads as 0", "", "a size of 1 to 4"},
+    {J1_FED "X=0BC0,\n", 3, kVerdictSkipped, "the size reads as 0", "", ""},
+    {J1_FED "X=0BC0,abc\n", 3, kVerdictSkipped, "the size reads as 0", "", ""},
+    {J1_FED "X=0BC0,256\n", 3, kVerdictSkipped, "size 256 counts as 0 (only its low 8 bits are used)", "", ""},
+    {J1_FED "X=\n", 3, kVerdictSkipped, "no value", "", "X=0BC0,2"},
+    {J1_FED "X\n", 3, kVerdictSkipped, "the line has no '='", "", ""},
+    {J1 "X=0x0BC0,2\n", 2, kVerdictSkipped, "", "device 1 is not fed at all", ""},
+    // ignored: other keys and second copies
+    {J1_FED "Btn1=3300,4\n", 3, kVerdictIgnored, "not a key of a device section", "nothing reads it", "did you mean Btns1?"},
+    {J1_FED "POV0=0BEC,1\n", 3, kVerdictIgnored, "", "", "the hats are POV1 to POV4"},
+    {J1_FED "Xaxis=0BC0,2\n", 3, kVerdictIgnored, "", "", "did you mean X?"},
+    {J1_FED "Btns5=3300,4\n", 3, kVerdictIgnored, "", "", "the button groups are Btns1 to Btns4"},
+    {J1_FED "Throttle=3300,4\n", 3, kVerdictIgnored, "", "", "a device section knows X, Y"},
+    {J1_FED "y=0BC0,1\n", 3, kVerdictIgnored, "y is given on line 2 already; only that one counts", "", "keep one y line"},
+};
+
+TEST(CheckRows, VerdictTable) {
+    for (const RowCase& c : kRowCases) {
+        Check(c.text);
+        SCOPED_TRACE(std::string("file:\n") + c.text + "check said:\n" + Describe());
+        const KeyRow* row = RowAt(c.line);
+        ASSERT_NE(row, nullptr) << "no row for line " << c.line;
+        EXPECT_STREQ(VerdictName(row->verdict), VerdictName(c.verdict));
+        const char* wanted[3] = {c.why, c.means, c.fix};
+        const char* got[3] = {row->why, row->means, row->fix};
+        const char* names[3] = {"why", "means", "fix"};
+        for (int i = 0; i < 3; ++i) {
+            if (wanted[i][0] == '\0') continue;
+            EXPECT_NE(strstr(got[i], wanted[i]), nullptr) << names[i] << " is \"" << got[i] << "\", wanted \""
+                                                          << wanted[i] << "\" in it";
+        }
+    }
+}
+
+// A row's means/why/fix must say nothing when the key is used as written.
+TEST(CheckRows, UsedAsWrittenHasNoWhyOrFix) {
+    Check(J1 "X=0BC0,-2,0,-16384,16383\nBtns1=3300,4\n");
+    for (int i = 0; i < Result.rowCount; ++i) {
+        EXPECT_STREQ(Result.rows[i].why, "") << Describe();
+        EXPECT_STREQ(Result.rows[i].fix, "") << Describe();
+    }
+}
+
+// One warning the check must give: the file, the line it must name and a text it must contain.
+struct WarningCase {
+    const char* text;
+    int line;
+    const char* contains;
+};
+
+const WarningCase kWarningCases[] = {
+    {J1_FED "Btn1=3300,4\n", 3, "[Joystick1] has no key Btn1: nothing reads it; did you mean Btns1?"},
+    {J1_FED "POV0=0BEC,1\n", 3, "[Joystick1] has no key POV0"},
+    {J1_FED "Xaxis=0BC0,2\n", 3, "did you mean X?"},
+    {J1_FED "Y=0BC0,2\n", 3, "Y appears twice in [Joystick1]: only line 2 counts, this one is never read"},
+    {"[Joystick0]\nX=0BC0,2\n" J1_FED, 1, "[Joystick0] is never read: devices run from 1 to 16"},
+    {J1_FED "[Joystick17]\nX=0BC0,2\n", 3, "[Joystick17] is never read: devices run from 1 to 16"},
+    {J1_FED "[Joystick01]\nX=0BC0,2\n", 3, "[Joystick01] is never read: write [Joystick1], without a leading zero"},
+    {J1_FED "[Joystick 1]\nX=0BC0,2\n", 3, "[Joystick 1] is never read: write [Joystick1], the number right after"},
+    {J1_FED "[Options]\nSpeed=2\n", 3, "[Options] is never read: Quillmere reads only [Joystick1] to [Joystick16] and [Logging]"},
+    {J1_FED "[joystick1]\nX=0BC0,2\n", 3, "[joystick1] appears again: only the first, on line 1, is read"},
+    {"X=0BC0,2\n" J1_FED, 1, "X stands before any section: nothing reads it"},
+    {J1_FED "[Logging]\nLogFile=Yes\n", 4, "[Logging] has no key LogFile"},
+    {J1_FED "[Logging]\nLogConsole=Yes\nlogconsole=No\n", 5, "logconsole appears twice in [Logging]: only line 4 counts"},
+    {J1_FED "[Logging]\nLogConsole=True\n", 4, "LogConsole=True turns the log and the console off"},
+    {J1 "Z=0BC4,1,0,0,65535\n", 2, "Z reads 1 byte, which give 0 to 255, but its range runs 0 to 65535: the axis moves over only 0.3% of its travel"},
+    {J1 "Z=0BC4,-1,0,0,255\n", 2, "Z reads signed 1 byte, which give -128 to 127, but its range runs 0 to 255: the axis moves over only 50.0% of its travel"},
+    {J1 "Z=0BC4,1,0,1000,2000\n", 2, "the axis stays at one end"},
+    {J1 "Z=0BC4,2,0,0,100000000\n", 2, "less than 0.1%"},
+    {J1 "V=0BC6,2,40000,0,32767\n", 2, "V's initial value 40000 lies outside its range 0 to 32767: the first report puts the axis at an end"},
+    {J1 "V=0BC6,2,,100,200\n", 2, "V's initial value 0 lies outside its range 100 to 200"},
+    {J1 "POVswitch=True\n" "X=0BC0,2,0,0,65535\n", 2, "POVswitch=True is not yes: the hats of device 1 stay continuous"},
+    {J1 "POVswitch=1\n" "X=0BC0,2,0,0,65535\n", 2, "POVswitch=1 is not yes"},
+    {J1 "POVswitch=Y\n" "X=0BC0,2,0,0,65535\n", 2, "POVswitch=Y is not yes"},
+    {J1 "POVswitch=On\n" "X=0BC0,2,0,0,65535\n", 2, "POVswitch=On is not yes"},
+    {J1 "X=0BC0,2,0,0,65535\n[Joystick2]\nY=0BC0,-1,0,-128,127\n", 4,
+     "[Joystick2] Y reads offset 0BC0 as signed 1 byte, but [Joystick1] X (line 2) reads it as 2 bytes"},
+    {"\xEF\xBB\xBF" J1_FED, 1, "UTF-8 byte-order mark"},
+    {J1 "X=0BC0,2,0,0,65535" "                                                                      "
+        "                                                                      ,7\n", 2,
+     "X's value is longer than the 127 characters the program reads: the rest is never read"},
+};
+
+TEST(CheckWarnings, WarningTable) {
+    for (const WarningCase& c : kWarningCases) {
+        Check(c.text);
+        SCOPED_TRACE(std::string("file:\n") + c.text + "check said:\n" + Describe());
+        bool found = false;
+        for (int i = 0; i < Result.warningCount; ++i) {
+            if (Result.warnings[i].line == c.line && strstr(Result.warnings[i].text, c.contains) != nullptr) {
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << "no warning on line " << c.line << " with \"" << c.contains << "\"";
+        EXPECT_EQ(Result.exitCode, Result.configuredMask != 0 ? 1 : 2);
+    }
+}
+
+// What must not be warned about: a full range for its size, an initial value inside the range, a
+// second key reading the same offset with the same size, No and Yes for POVswitch.
+TEST(CheckWarnings, NoWarningForWhatIsMeant) {
+    const char* const files[] = {
+        J1 "Z=0BC4,1,0,0,255\nX=0BC0,-2,0,-32768,32767\nT=0BC8,4,0,-2147483648,2147483647\n",
+        J1 "V=0BC6,2,150,100,200\n",
+        J1 "X=0BC0,2,0,0,65535\n[Joystick2]\nX=0BC0,2,0,65535,0\n",
+        J1 "POVswitch=No\nX=0BC0,2,0,0,65535\n[Joystick2]\nPOVswitch=Yes\nX=0BC0,2,0,0,65535\n",
+        J1 "X=0BC0,2,0,0,65535\n[Logging]\nLogConsole=No\nConsoleWindow=10,20,810,620\nConsoleWindowTopMost=No\n",
+    };
+    for (const char* text : files) {
+        EXPECT_EQ(Check(text), 0) << "file:\n" << text << "check said:\n" << Describe();
+        EXPECT_EQ(Result.warningCount, 0);
+    }
+}
+
+TEST(CheckResultCodes, ExitCodes) {
+    struct Case {
+        const char* text;
+        int exitCode;
+    } const cases[] = {
+        {J1 "X=0BC0,-2,0,-16384,16383\n", 0},
+        {J1 "X=0BC0,-2,0,-16384,16383\nY=0x0BC2,2,0,0,65535\n", 1},  // a skipped key
+        {J1 "X=0BC0,2\n", 1},                                          // an adjusted key
+        {J1 "X=0BC0,-2,0,-16384,16383\nBtns2=3304\n", 1},              // a key that reads nothing
+        {J1 "X=0BC0,-2,0,-16384,16383\n[Joystick01]\n", 1},           // a warning only
+        {J1 "X=0x0BC0,2\n", 2},                                        // no device yields a control
+        {"; nothing but a comment\n", 2},
+        {"[Joystick1]\nPOVswitch=Yes\n", 2},                           // POVswitch alone configures nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Check(c.text), c.exitCode) << "file:\n" << c.text << "check said:\n" << Describe();
+    }
+}
+
+TEST(CheckResultCodes, UnreadableFileGivesTwo) {
+    EXPECT_EQ(CheckConfiguration(fake::TempPath("missing.ini").c_str(), &Result), 2);
+    EXPECT_FALSE(Result.readable);
+    EXPECT_STREQ(Result.problem, "there is no such file");
+    std::string folder = fake::TempPath("");
+    EXPECT_EQ(CheckConfiguration(folder.c_str(), &Result), 2);
+    EXPECT_STREQ(Result.problem, "it is a folder");
+}
+
+// The summary: devices and controls in use, the reads and the bytes of the request block (16 of
+// header per read and its data, then the 4-byte terminator), the Logging settings in effect.
+TEST(CheckSummary, ReadsBytesAndLogging) {
+    Check(J1 "X=0BC0,-2,0,-16384,16383\nBtns1=3300,4\nBtns2=3304\nPOV1=10000,1\n"
+             "[Joystick3]\nPOVswitch=Yes\nPOV1=0BEC,1\n"
+             "[Logging]\nLogConsole=No\nConsoleWindow=10,20,810,620\n");
+    EXPECT_EQ(Result.configuredMask, 0x0005);
+    EXPECT_EQ(Result.povSwitchMask, 0x0004);
+    EXPECT_EQ(Result.controlsReading[1], 2);  // X and Btns1; Btns2 reads nothing, POV1 has offset 0
+    EXPECT_EQ(Result.controlsReading[3], 1);
+    EXPECT_EQ(Result.reads, 4u);              // X, Btns1, Btns2 (a read of no byte), POV1 of device 3
+    EXPECT_EQ(Result.requestBytes, 4u * 16u + 2u + 4u + 0u + 1u + 4u);
+    EXPECT_FALSE(Result.logConsoleOn);
+    EXPECT_STREQ(Result.logConsole, "No");
+    EXPECT_TRUE(Result.consolePlaceKnown);
+    EXPECT_EQ(Result.consoleRight - Result.consoleLeft, 800);
+
+    Check(J1 "X=0BC0,2,0,0,65535\n[Logging]\nConsoleWindow=10,20,810\n");
+    EXPECT_TRUE(Result.logConsoleOn);
+    EXPECT_FALSE(Result.consolePlaceKnown);
+}
+
+// The check reads the file the way the program does but must not clear its archive attribute:
+// a running program would then miss the user's last save.
+TEST(CheckFile, LeavesTheFileAndItsAttributesAlone) {
+    std::string path = fake::TempPath("kept.ini");
+    std::string text = J1 "X=0BC0,2\n";
+    fake::WriteTextFile(path, text);
+    ASSERT_EQ(GetFileAttributesA(path.c_str()), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+    CheckConfiguration(path.c_str(), &Result);
+    EXPECT_EQ(fake::CountCalls("SetFileAttributesA"), 0);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(fake::ReadTextFile(path), text);
+}
+
+// The scan finds a key as the profile read finds it: any case, white space and quotes around it.
+TEST(CheckFile, KeysAreFoundAsTheProfileReadsThem) {
+    Check(J1 "X=0BC0,-2,0,-16384,16383\n  y = '0BC2,2,0,0,65535'  \n");
+    ASSERT_EQ(Result.rowCount, 2) << Describe();
+    EXPECT_EQ(Result.rows[1].line, 3);
+    EXPECT_STREQ(Result.rows[1].written, "0BC2,2,0,0,65535");
+    EXPECT_STREQ(VerdictName(Result.rows[1].verdict), "used");
+}
+
+TEST(CheckCommand, TextAndJsonAndUsage) {
+    std::string path = fake::TempPath("cmd.ini");
+    fake::WriteTextFile(path, J1 "X=0x0BC0,2\nY=0BC2,2,0,0,65535\n");
+    auto run = [](std::vector<const char*> args, std::string* output) {
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        std::vector<char*> argv;
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        int code = RunCheckCommand((int)argv.size(), argv.data(), "default.ini",
+                                   [](const char* p, char* o, size_t n) { snprintf(o, n, "%s", p); }, out);
+        fclose(out);
+        *output = std::string(text, size);
+        free(text);
+        return code;
+    };
+    std::string output;
+    EXPECT_EQ(run({"quillmere-check", path.c_str()}, &output), 1);
+    EXPECT_NE(output.find("skipped: the offset reads as 0, the x of 0x ends it"), std::string::npos) << output;
+    EXPECT_NE(output.find("fix: write the offset without 0x: X=0BC0,2"), std::string::npos) << output;
+    EXPECT_NE(output.find("reads per exchange: 1, taking 22 of the request block's 16384 bytes"), std::string::npos)
+        << output;
+    EXPECT_EQ(run({"quillmere-check", "--json", path.c_str()}, &output), 1);
+    EXPECT_NE(output.find("\"verdict\": \"skipped\""), std::string::npos) << output;
+    EXPECT_NE(output.find("\"exitCode\": 1"), std::string::npos) << output;
+    EXPECT_EQ(run({"quillmere-check"}, &output), 2);  // the default file, which is not there
+    EXPECT_NE(output.find("cannot read default.ini: there is no such file"), std::string::npos) << output;
+    EXPECT_EQ(run({"quillmere-check", "--bogus"}, &output), 2);
+    EXPECT_EQ(run({"quillmere-check", "a.ini", "b.ini"}, &output), 2);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Section [Options]: FollowSimulator and PollPeriod, read with the rest of the file at every load,
+// and the values that leave the program as it always was (no section, no key, a value the loader
+// does not take).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/config.h"
+#include "fake_files.h"
+#include "fake_journal.h"
+
+namespace {
+
+class Options : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base_ = fake::TempPath("Quillmere");
+        fake::SetModulePath(base_ + ".exe");
+        DeriveBaseName(nullptr);
+    }
+    void Write(const std::string& text) { fake::WriteTextFile(base_ + ".ini", text); }
+    std::string base_;
+};
+
+struct PeriodCase {
+    const char* line;      // the [Options] line, or "" for none
+    uint32_t period;       // the period the load gives
+    const char* rejected;  // what the load keeps for the shell to log, "" for nothing
+};
+
+const PeriodCase kPeriodCases[] = {
+    {"", 50, ""},                         // missing
+    {"PollPeriod=\n", 50, ""},            // empty
+    {"PollPeriod=9\n", 50, "9"},          // just below the range: logged
+    {"PollPeriod=10\n", 10, ""},          // the lowest
+    {"PollPeriod=11\n", 11, ""},
+    {"PollPeriod=20\n", 20, ""},
+    {"PollPeriod=999\n", 999, ""},
+    {"PollPeriod=1000\n", 1000, ""},      // the highest
+    {"PollPeriod=1001\n", 50, "1001"},    // just above: logged
+    {"PollPeriod=0\n", 50, "0"},
+    {"PollPeriod=-20\n", 50, "-20"},
+    {"PollPeriod=99999999999999999999\n", 50, "99999999999999999999"},  // never wraps into range
+    {"PollPeriod= 20 \n", 20, ""},        // blanks around the number
+    {"PollPeriod=+20\n", 20, ""},
+    {"PollPeriod=junk\n", 50, ""},        // not a number: the old behaviour, silently
+    {"PollPeriod=20ms\n", 50, ""},
+    {"PollPeriod=20 ; fast\n", 50, ""},   // text after a value is part of the value
+    {"PollPeriod=0x14\n", 50, ""},
+    {"PollPeriod=2.5\n", 50, ""},
+    {"pollperiod=33\n", 33, ""},          // key names match without regard to case
+};
+
+TEST_F(Options, PollPeriodValues) {
+    for (const PeriodCase& c : kPeriodCases) {
+        Write(std::string("[Joystick1]\nX=0BC0,2\n[Options]\n") + c.line);
+        FirstLoadFlag = 1;  // each case a first load: read whatever the attributes say
+        LoadConfiguration();
+        EXPECT_EQ(PollPeriod, c.period) << "[" << c.line << "]";
+        EXPECT_STREQ(RejectedPollPeriod, c.rejected) << "[" << c.line << "]";
+        EXPECT_EQ(MappingTable[1][kControlX].sourceOffset, 0x0BC0) << "the devices are read all the same";
+    }
+}
+
+TEST(ParsePollPeriod, OutOfRangeIsToldApartFromJunk) {
+    const struct {
+        const char* text;
+        uint32_t period;
+        int outOfRange;
+    } cases[] = {
+        {"", 50, 0}, {"9", 50, 1}, {"10", 10, 0}, {"1000", 1000, 0}, {"1001", 50, 1},
+        {"abc", 50, 0}, {"-", 50, 0}, {"  ", 50, 0}, {"12a", 50, 0}, {"10000", 50, 1},
+    };
+    for (const auto& c : cases) {
+        int outOfRange = -1;
+        EXPECT_EQ(ParsePollPeriod(c.text, &outOfRange), c.period) << "[" << c.text << "]";
+        EXPECT_EQ(outOfRange, c.outOfRange) << "[" << c.text << "]";
+    }
+}
+
+TEST_F(Options, FollowSimulatorTakesTheOneYesRule) {
+    const struct {
+        const char* line;
+        int follow;
+    } cases[] = {
+        {"", 0}, {"FollowSimulator=\n", 0}, {"FollowSimulator=Yes\n", 1}, {"FollowSimulator=yes please\n", 1},
+        {"FollowSimulator=YES\n", 1}, {"FollowSimulator=Y\n", 0}, {"FollowSimulator=No\n", 0},
+        {"FollowSimulator=true\n", 0}, {"FollowSimulator=1\n", 0},
+    };
+    for (const auto& c : cases) {
+        Write(std::string("[Options]\n") + c.line);
+        FirstLoadFlag = 1;
+        LoadConfiguration();
+        EXPECT_EQ(FollowSimulator, c.follow) << "[" << c.line << "]";
+    }
+}
+
+TEST_F(Options, EveryLoadReadsThemAfreshAndAFileWithoutThemGivesTheOldValues) {
+    EXPECT_EQ(FollowSimulator, 0);  // before any load: the old behaviour
+    EXPECT_EQ(PollPeriod, 50u);
+    Write("[Joystick1]\nX=0BC0,2\n[Options]\nFollowSimulator=Yes\nPollPeriod=20\n");
+    LoadConfiguration();
+    EXPECT_EQ(FollowSimulator, 1);
+    EXPECT_EQ(PollPeriod, 20u);
+
+    Write("[Joystick1]\nX=0BC0,2\n[Options]\nPollPeriod=5\n");
+    LoadConfiguration();
+    EXPECT_EQ(FollowSimulator, 0);
+    EXPECT_EQ(PollPeriod, 50u);
+    EXPECT_STREQ(RejectedPollPeriod, "5");
+
+    Write("[Joystick1]\nX=0BC0,2\n");  // the section gone
+    LoadConfiguration();
+    EXPECT_EQ(FollowSimulator, 0);
+    EXPECT_EQ(PollPeriod, 50u);
+    EXPECT_STREQ(RejectedPollPeriod, "") << "a load without the bad value has nothing to log";
+
+    // An unchanged file is not read, so it brings nothing new to put in force or to log.
+    Write("[Options]\nPollPeriod=1\n");
+    LoadConfiguration();
+    uint32_t loads = MappingTableLoads;
+    LoadConfiguration();
+    EXPECT_EQ(MappingTableLoads, loads);
+}
+
+}  // namespace

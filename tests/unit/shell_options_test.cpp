@@ -1,0 +1,583 @@
+// [Options] in the running program: FollowSimulator (waiting at start, the simulator ending and
+// coming back, failures while its window exists reported as ever) and PollPeriod (the timer, the
+// cycle spacing, the timer resolution, a change at a reload). And the proof that a file without
+// the new keys, or with values the program does not take, runs exactly as it always did.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "fake_boxes.h"
+#include "fake_clock.h"
+#include "fake_driver_table.h"
+#include "fake_files.h"
+#include "fake_ipc.h"
+#include "fake_journal.h"
+#include "fake_window.h"
+#include "feeder/feeder.h"
+#include "log/log.h"
+#include "shell/shell.h"
+#include "simlink/simlink.h"
+
+namespace {
+
+const char kDevices[] = "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Joystick3]\nBtns1=3010,4\n";
+const char kEnded[] = "The simulator has ended: waiting for it";
+const char kWaiting[] = "Waiting for the simulator";
+const char kFound[] = "Simulator found";
+const uint32_t kInvalidWindowHandle = 1400;  // what a send to a destroyed window fails with
+
+int Occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The stamped line as the log writes every line: "% 9d: %s\r\n".
+bool HasStampedLine(const std::string& log, const std::string& text) {
+    size_t at = log.find(": " + text + "\r\n");
+    if (at == std::string::npos || at < 9) return false;
+    size_t start = log.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    std::string stamp = log.substr(start, at - start);
+    return stamp.size() == 9 && stamp.find_first_not_of(" 0123456789") == std::string::npos;
+}
+
+// --- the simulator: its window and its host ---
+
+bool g_up;  // the simulator runs: its window exists and its host answers
+LRESULT SimulatorHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
+    if (!g_up) {
+        SetLastError(kInvalidWindowHandle);
+        return 0;
+    }
+    return fake::AnswerBlocks(view, timeout, answer);
+}
+void SimulatorUp(bool up) {
+    g_up = up;
+    fake::SetSimulatorWindowPresent(up);
+}
+void SetValues(int16_t x, uint32_t buttons) {
+    memcpy(fake::OffsetSpace() + 0x3000, &x, sizeof x);
+    memcpy(fake::OffsetSpace() + 0x3010, &buttons, sizeof buttons);
+}
+int LinkHeld() { return fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(); }
+
+// --- actions at given times of the run, taken as the first message at or after each arrives ---
+
+struct Action {
+    uint32_t at;
+    void (*run)();
+    bool done;
+};
+std::vector<Action> g_actions;
+void RunDueActions(const MSG&) {
+    for (Action& a : g_actions) {
+        if (!a.done && (int32_t)(fake::Now() - a.at) >= 0) {
+            a.done = true;
+            a.run();
+        }
+    }
+}
+
+// Every UpdateVJD of a device with the time it came.
+struct Fed {
+    uint32_t at;
+    uint32_t device;
+};
+std::vector<Fed> g_fed;
+void NoteUpdate(const char* function, uint32_t device) {
+    if (strcmp(function, "UpdateVJD") == 0) g_fed.push_back(Fed{fake::Now(), device});
+}
+
+class Running : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base_ = fake::TempPath("Quillmere");
+        fake::SetModulePath(base_ + ".exe");
+        SimulatorUp(true);
+        fake::SetHost(SimulatorHost);
+        fake::SetDispatchHook(RunDueActions);
+        fake::SetDriverHook(NoteUpdate);
+        SetValues(1000, 0x5A5A);
+        start_ = fake::Now();
+    }
+    void WriteIni(const std::string& options) { fake::WriteTextFile(base_ + ".ini", kDevices + options); }
+    void At(uint32_t after, void (*run)()) { g_actions.push_back(Action{start_ + after, run, false}); }
+    int Run(uint32_t closeAfter) {
+        fake::PostAt(start_ + closeAfter, WM_CLOSE);
+        return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
+    }
+    std::string Log() { return fake::ReadTextFile(base_ + ".log"); }
+
+    std::string base_;
+    uint32_t start_ = 0;
+};
+
+// --- FollowSimulator ---
+
+// What the run looked like at the moments the tests act.
+size_t g_updatesAtEnd = 0, g_updatesAtBack = 0;
+int g_sendsAtEnd = -1, g_sendsAtBack = -1, g_linkWhileGone = -1, g_heldWhileGone = -1;
+int g_relinquishedWhileGone = -1;
+
+void EndSimulator() {
+    SimulatorUp(false);
+    g_updatesAtEnd = fake::Updates().size();
+    g_sendsAtEnd = fake::CountCalls("SendMessageTimeoutA(");
+}
+void LookWhileGone() {
+    g_linkWhileGone = LinkHeld();
+    g_heldWhileGone = (fake::DeviceStatus(1) == 0) + (fake::DeviceStatus(3) == 0);
+    g_relinquishedWhileGone = fake::DriverCallCount("RelinquishVJD");
+}
+void BringSimulatorBack() {
+    g_updatesAtBack = fake::Updates().size();
+    g_sendsAtBack = fake::CountCalls("SendMessageTimeoutA(");
+    SetValues(2000, 0xA5A5);
+    SimulatorUp(true);
+}
+
+// Each device's reports between two points of the run all equal its last report before the first.
+void ExpectLastReportsRepeated(size_t from, size_t to) {
+    const std::vector<fake::UpdateRecord>& updates = fake::Updates();
+    for (uint32_t device : {1u, 3u}) {
+        const fake::UpdateRecord* last = nullptr;
+        for (size_t i = 0; i < from; ++i) {
+            if (updates[i].device == device) last = &updates[i];
+        }
+        ASSERT_NE(last, nullptr) << "device " << device << " had no report before the simulator ended";
+        int repeated = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (updates[i].device != device) continue;
+            EXPECT_EQ(memcmp(updates[i].bytes, last->bytes, fake::kFakeReportSize), 0)
+                << "device " << device << ", report " << i << " differs from the last one before the end";
+            ++repeated;
+        }
+        // The simulator was gone for 2 s: about 40 poll ticks, each feeding every device.
+        EXPECT_GE(repeated, 30) << "device " << device << " was not fed while the simulator was gone";
+    }
+}
+
+// The last report of each device carries the values the new simulator gave.
+void ExpectNewValuesFed() {
+    const uint8_t* one = fake::LastReport(1);
+    const uint8_t* three = fake::LastReport(3);
+    uint32_t x, buttons;
+    memcpy(&x, one + 16, sizeof x);
+    memcpy(&buttons, three + 76, sizeof buttons);
+    EXPECT_EQ(x, 14384u) << "X of 2000 on the range -16384..16383";
+    EXPECT_EQ(buttons, 0xA5A5u);
+}
+
+TEST_F(Running, TheSimulatorEndsAndComesBack) {
+    WriteIni("[Options]\nFollowSimulator=Yes\n");
+    At(1000, EndSimulator);
+    At(2000, LookWhileGone);
+    At(3000, BringSimulatorBack);
+    EXPECT_EQ(Run(4000), 0);
+
+    std::string log = Log();
+    EXPECT_EQ(Occurrences(log, kEnded), 1) << log;
+    EXPECT_TRUE(HasStampedLine(log, kEnded)) << log;
+    EXPECT_EQ(Occurrences(log, kFound), 1) << log;
+    EXPECT_TRUE(HasStampedLine(log, kFound)) << log;
+    EXPECT_EQ(Occurrences(log, kWaiting), 0) << log;
+    EXPECT_LT(log.find(kEnded), log.find(kFound));
+    EXPECT_EQ(fake::CountCalls("MessageBoxA("), 0) << "no box for a simulator that ended";
+    EXPECT_EQ(fake::SleepCount(), 0) << "no pauses";
+    EXPECT_EQ(g_sendsAtBack, g_sendsAtEnd) << "nothing sent while the simulator was gone";
+    EXPECT_EQ(g_linkWhileGone, 0) << "the link is let go at once";
+    EXPECT_EQ(g_heldWhileGone, 2) << "the devices stay held";
+    EXPECT_EQ(g_relinquishedWhileGone, 0);
+    ExpectLastReportsRepeated(g_updatesAtEnd, g_updatesAtBack);
+    ExpectNewValuesFed();
+    EXPECT_GT(fake::CountCalls("SendMessageTimeoutA("), g_sendsAtBack) << "the new simulator is read";
+}
+
+// The window goes between the tick's look at it and the send: the failed send finds it gone.
+bool g_vanishAtNextSend;
+int g_vanishingSends;
+LRESULT VanishingHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
+    if (g_vanishAtNextSend) {
+        g_vanishAtNextSend = false;
+        SimulatorUp(false);
+    }
+    if (!g_up) ++g_vanishingSends;
+    return SimulatorHost(view, timeout, answer);
+}
+void VanishAtNextSend() {
+    g_vanishAtNextSend = true;
+    g_updatesAtEnd = fake::Updates().size();
+}
+
+TEST_F(Running, ASendThatFindsTheWindowGoneEndsTheExchangeAtOnce) {
+    WriteIni("[Options]\nFollowSimulator=Yes\n");
+    fake::SetHost(VanishingHost);
+    At(1000, VanishAtNextSend);
+    At(2000, LookWhileGone);
+    At(3000, BringSimulatorBack);
+    EXPECT_EQ(Run(4000), 0);
+
+    EXPECT_EQ(g_vanishingSends, 1) << "one failed send, no further attempt";
+    EXPECT_EQ(fake::SleepCount(), 0) << "no pause after it";
+    EXPECT_EQ(fake::CountCalls("MessageBoxA("), 0);
+    EXPECT_EQ(Occurrences(Log(), kEnded), 1);
+    EXPECT_EQ(Occurrences(Log(), kFound), 1);
+    EXPECT_EQ(g_linkWhileGone, 0);
+    EXPECT_EQ(g_heldWhileGone, 2);
+    // The cycle of the failed exchange already fed the last reports, not what a reload left.
+    ExpectLastReportsRepeated(g_updatesAtEnd, g_updatesAtBack);
+    ExpectNewValuesFed();
+}
+
+int g_updatesWhileWaiting = -1, g_acquiredWhileWaiting = -1, g_findsWhileWaiting = -1;
+void StartSimulatorLate() {
+    g_updatesWhileWaiting = fake::DriverCallCount("UpdateVJD");
+    g_acquiredWhileWaiting = (fake::DeviceStatus(1) == 0) + (fake::DeviceStatus(3) == 0);
+    g_findsWhileWaiting = fake::CountCalls("FindWindowExA(");
+    SetValues(2000, 0xA5A5);
+    SimulatorUp(true);
+}
+
+TEST_F(Running, StartedBeforeTheSimulatorItWaits) {
+    WriteIni("[Options]\nFollowSimulator=Yes\n");
+    SimulatorUp(false);
+    At(2000, StartSimulatorLate);
+    EXPECT_EQ(Run(3000), 0);
+
+    std::string log = Log();
+    EXPECT_EQ(Occurrences(log, kWaiting), 1) << log;
+    EXPECT_TRUE(HasStampedLine(log, kWaiting)) << log;
+    EXPECT_EQ(Occurrences(log, kFound), 1) << log;
+    EXPECT_EQ(Occurrences(log, kEnded), 0) << log;
+    EXPECT_EQ(Occurrences(log, "Not able to find FS"), 0);
+    EXPECT_EQ(fake::CountCalls("MessageBoxA("), 0);
+    EXPECT_GE(g_findsWhileWaiting, 35) << "looked for at every poll tick of the 2 s";
+    EXPECT_EQ(g_updatesWhileWaiting, 0) << "no report before anything was read";
+    EXPECT_EQ(g_acquiredWhileWaiting, 2) << "the devices are taken while it waits";
+    ExpectNewValuesFed();
+}
+
+// Failures while the simulator's window exists take today's way: ten attempts, ten pauses, the box.
+LRESULT DamagingHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
+    LRESULT sent = fake::AnswerBlocks(view, timeout, answer);
+    uint32_t bad = 3;
+    if (view != nullptr) memcpy(view, &bad, sizeof bad);  // the first record's kind
+    return sent;
+}
+struct FailureCase {
+    const char* name;
+    fake::HostProc host;
+    const char* box;  // null: none, as today
+    int sleeps;       // in the first failing exchange's cycle
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+const FailureCase kFailureCases[] = {
+    {"hang", fake::NeverAnswer, "Error 1460 reported: failed to send message to KAVORN", 10},
+    {"answer0", fake::AnswerZero, "Error: IPC message failure: not correct KAVORN installation?", 10},
+    {"damaged", DamagingHost, nullptr, 0},
+};
+
+fake::HostProc g_failingHost;
+void StartFailing() { fake::SetHost(g_failingHost); }
+
+class WhileTheWindowExists : public Running, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WhileTheWindowExists, FailuresAreReportedAsToday) {
+    const FailureCase& c = GetParam();
+    WriteIni("[Options]\nFollowSimulator=Yes\n");
+    g_failingHost = c.host;
+    At(500, StartFailing);
+    EXPECT_EQ(Run(1000), 0);  // the close comes after the first failing exchange is over
+
+    std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
+    if (c.box == nullptr) {
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(std::string(",") + c.box + ",Quillmere Error,0x30)"), std::string::npos) << boxes[0];
+        EXPECT_EQ(Occurrences(Log(), std::string(c.box) + "\r\n"), 1);
+    }
+    EXPECT_EQ(fake::SleepCount(), c.sleeps);
+    EXPECT_EQ(Occurrences(Log(), kEnded), 0);
+    EXPECT_EQ(SimulatorGone, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, WhileTheWindowExists, ::testing::ValuesIn(kFailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// --- PollPeriod ---
+
+struct PeriodCase {
+    const char* name;
+    const char* options;
+    uint32_t period;
+    bool raised;          // timer resolution raised while it runs
+    const char* logged;   // the line a rejected value gives, or null
+};
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.name; }
+const PeriodCase kPeriodCases[] = {
+    {"missing", "", 50, false, nullptr},
+    {"empty", "[Options]\nPollPeriod=\n", 50, false, nullptr},
+    {"p9", "[Options]\nPollPeriod=9\n", 50, false, "PollPeriod 9 is out of range 10 to 1000: polling every 50 ms"},
+    {"p10", "[Options]\nPollPeriod=10\n", 10, true, nullptr},
+    {"p20", "[Options]\nPollPeriod=20\n", 20, true, nullptr},
+    {"p29", "[Options]\nPollPeriod=29\n", 29, true, nullptr},
+    {"p30", "[Options]\nPollPeriod=30\n", 30, false, nullptr},
+    {"p1000", "[Options]\nPollPeriod=1000\n", 1000, false, nullptr},
+    {"p1001", "[Options]\nPollPeriod=1001\n", 50, false,
+     "PollPeriod 1001 is out of range 10 to 1000: polling every 50 ms"},
+    {"junk", "[Options]\nPollPeriod=junk\n", 50, false, nullptr},
+};
+
+int g_raisedMidRun = -1;
+void NoteResolution() { g_raisedMidRun = fake::RaisedResolutions(); }
+
+class Period : public Running, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(Period, SetsTheTimerTheSpacingAndTheResolution) {
+    const PeriodCase& c = GetParam();
+    WriteIni(c.options);
+    At(2500, NoteResolution);
+    EXPECT_EQ(Run(5000), 0);
+
+    std::vector<std::string> timers = fake::CallsStartingWith("SetTimer(1010,");
+    ASSERT_EQ(timers.size(), 1u) << "the poll timer is started once, with its period";
+    EXPECT_EQ(timers[0], "SetTimer(1010," + std::to_string(c.period) + ")");
+    EXPECT_EQ(CycleSpacing, c.period / 2);
+    EXPECT_EQ(g_raisedMidRun, c.raised ? 1 : 0);
+    EXPECT_EQ(fake::CountCalls("timeBeginPeriod(1)"), c.raised ? 1 : 0);
+    EXPECT_EQ(fake::CountCalls("timeEndPeriod(1)"), c.raised ? 1 : 0);
+    EXPECT_EQ(fake::RaisedResolutions(), 0) << "given back at shutdown";
+    EXPECT_EQ(Occurrences(Log(), "PollPeriod"), c.logged ? 1 : 0) << Log();
+    if (c.logged != nullptr) {
+        EXPECT_TRUE(HasStampedLine(Log(), c.logged)) << Log();
+    }
+
+    // Device 1 is fed at every tick: one report per period (on the fake clock, exactly).
+    std::vector<uint32_t> times;
+    for (const Fed& f : g_fed) {
+        if (f.device == 1) times.push_back(f.at);
+    }
+    ASSERT_GE(times.size(), 3u);
+    for (size_t i = 2; i < times.size(); ++i) {
+        EXPECT_EQ(times[i] - times[i - 1], c.period) << "between reports " << i - 1 << " and " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Value, Period, ::testing::ValuesIn(kPeriodCases),
+                         [](const ::testing::TestParamInfo<PeriodCase>& info) { return info.param.name; });
+
+std::string g_iniPath;
+void WritePeriod20() { fake::WriteTextFile(g_iniPath, std::string(kDevices) + "[Options]\nPollPeriod=20\n"); }
+void WritePeriod100() { fake::WriteTextFile(g_iniPath, std::string(kDevices) + "[Options]\nPollPeriod=100\n"); }
+void WritePeriod5() { fake::WriteTextFile(g_iniPath, std::string(kDevices) + "[Options]\nPollPeriod=5\n"); }
+
+// The gaps between device 1's reports within [from, to) of the run.
+std::vector<uint32_t> GapsBetween(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> gaps;
+    uint32_t last = 0;
+    bool any = false;
+    for (const Fed& f : g_fed) {
+        if (f.device != 1 || (int32_t)(f.at - from) < 0 || (int32_t)(f.at - to) >= 0) continue;
+        if (any) gaps.push_back(f.at - last);
+        last = f.at;
+        any = true;
+    }
+    return gaps;
+}
+
+TEST_F(Running, AChangedPeriodTakesEffectAtTheLoadThatReadsIt) {
+    WriteIni("");
+    g_iniPath = base_ + ".ini";
+    At(1500, WritePeriod20);   // read at the reload tick of 2000
+    At(3500, WritePeriod100);  // read at 4000
+    At(5500, WritePeriod100);  // written again, the same value: read, nothing to change
+    EXPECT_EQ(Run(7000), 0);
+
+    std::vector<std::string> expected = {"SetTimer(1010,50)", "SetTimer(1010,20)", "SetTimer(1010,100)"};
+    EXPECT_EQ(fake::CallsStartingWith("SetTimer(1010,"), expected);
+    std::vector<std::string> resolution;
+    for (const std::string& call : fake::Calls()) {
+        if (call.rfind("time", 0) == 0) resolution.push_back(call);
+    }
+    EXPECT_EQ(resolution, (std::vector<std::string>{"timeBeginPeriod(1)", "timeEndPeriod(1)"}));
+    for (uint32_t gap : GapsBetween(start_ + 200, start_ + 2000)) EXPECT_EQ(gap, 50u);
+    for (uint32_t gap : GapsBetween(start_ + 2100, start_ + 4000)) EXPECT_EQ(gap, 20u);
+    for (uint32_t gap : GapsBetween(start_ + 4200, start_ + 7000)) EXPECT_EQ(gap, 100u);
+    EXPECT_EQ(CycleSpacing, 50u);
+}
+
+TEST_F(Running, AnOutOfRangePeriodIsLoggedAtEachLoadThatReadsIt) {
+    WriteIni("[Options]\nPollPeriod=5\n");
+    g_iniPath = base_ + ".ini";
+    At(1500, WritePeriod5);  // the same text written again: a second load, a second line
+    EXPECT_EQ(Run(4000), 0);
+    EXPECT_EQ(Occurrences(Log(), "PollPeriod 5 is out of range 10 to 1000: polling every 50 ms\r\n"), 2) << Log();
+    EXPECT_EQ(fake::CallsStartingWith("SetTimer(1010,"), std::vector<std::string>{"SetTimer(1010,50)"});
+}
+
+// --- without the new keys: exactly as it always was, step by step ---
+//
+// The same two runs (the simulator ending mid-run; no simulator at start) with files that hold no
+// [Options] section, an empty one, and keys whose values the program does not take. Each run is
+// a child process (the program's state is file-scope variables only a fresh process resets); its
+// whole call journal, every report the driver got and the log must equal those of the run whose
+// file has no section at all, and that run must do what the program always did.
+
+struct Variant {
+    const char* name;
+    const char* options;
+};
+const Variant kVariants[] = {
+    {"no section", ""},
+    {"empty section", "[Options]\n"},
+    {"empty keys", "[Options]\nFollowSimulator=\nPollPeriod=\n"},
+    {"no", "[Options]\nFollowSimulator=No\nPollPeriod=50\n"},
+    {"not yes", "[Options]\nFollowSimulator=Y\nPollPeriod=fast\n"},
+    {"true", "[Options]\nfollowsimulator=true\npollperiod=50 ms\n"},
+};
+
+enum Scenario { kEndsMidRun, kMissingAtStart };
+
+void EndSimulatorForGood() { SimulatorUp(false); }
+
+// Runs the scenario in this (child) process and returns everything it did, paths made neutral,
+// followed by the checks of today's behaviour that failed, each on a line starting "PROBLEM: ".
+std::string RunVariant(Scenario scenario, const Variant& v, int index) {
+    std::string folder = fake::TempPath("variant-" + std::to_string(scenario) + "-" + std::to_string(index));
+    mkdir(folder.c_str(), 0755);
+    std::string base = folder + "/Quillmere";
+    fake::SetModulePath(base + ".exe");
+    fake::WriteTextFile(base + ".ini", std::string(kDevices) + v.options);
+    SimulatorUp(scenario == kEndsMidRun);
+    fake::SetHost(SimulatorHost);
+    fake::SetDispatchHook(RunDueActions);
+    SetValues(1000, 0x5A5A);
+    uint32_t start = fake::Now();
+    if (scenario == kEndsMidRun) g_actions.push_back(Action{start + 1000, EndSimulatorForGood, false});
+    fake::PostAt(start + 8000, WM_CLOSE);
+    int exitCode = WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
+
+    std::string out = "exit " + std::to_string(exitCode) + "\n";
+    for (std::string call : fake::Calls()) {
+        for (size_t at; (at = call.find(folder)) != std::string::npos;) call.replace(at, folder.size(), "<folder>");
+        out += call + "\n";
+    }
+    for (const fake::UpdateRecord& r : fake::Updates()) {
+        char hex[2 * fake::kFakeReportSize + 1];
+        for (int i = 0; i < fake::kFakeReportSize; ++i) snprintf(hex + 2 * i, 3, "%02x", r.bytes[i]);
+        out += "report " + std::to_string(r.device) + " " + hex + "\n";
+    }
+    std::string log = fake::ReadTextFile(base + ".log");
+    out += "log\n" + log + "\n";
+
+    auto check = [&](bool ok, const std::string& what) {
+        if (!ok) out += "PROBLEM: " + what + "\n";
+    };
+    check(exitCode == 0, "exit code " + std::to_string(exitCode));
+    check(fake::CountCalls("IsWindow(") == 0, "IsWindow was called");
+    check(fake::CountCalls("time") == 0, "the timer resolution was touched");
+    check(fake::CallsStartingWith("SetTimer(1010,") == std::vector<std::string>{"SetTimer(1010,50)"},
+          "the poll timer was not set once with 50 ms");
+    check(CycleSpacing == 25, "cycle spacing " + std::to_string(CycleSpacing));
+    check(Occurrences(log, "simulator") + Occurrences(log, "Simulator") + Occurrences(log, "PollPeriod") == 0,
+          "a new line in the log");
+    std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
+    if (scenario == kMissingAtStart) {
+        check(boxes.size() == 1 && boxes[0].find(",Error: Not able to find FS: please run it first,") != std::string::npos,
+              "not the one box of a missing simulator");
+        check(fake::DriverCallCount("UpdateVJD") == 0, "a device was fed");
+        check(fake::CountCalls("PostQuitMessage(0)") == 1, "the program did not end by itself");
+    } else {
+        // Each exchange after the end: ten sends, ten pauses of 200 ms, the box; 7 s hold three.
+        bool allSendFailures = !boxes.empty();
+        for (const std::string& b : boxes) {
+            allSendFailures = allSendFailures && b.find(",Error 1400 reported: failed to send message to KAVORN,") != std::string::npos;
+        }
+        check(allSendFailures, "not the send-failure boxes of today (" + std::to_string(boxes.size()) + ")");
+        check(boxes.size() >= 2, "fewer than two boxes in 7 s without the simulator");
+        check(fake::SleepCount() == 10 * (int)boxes.size(), "pauses " + std::to_string(fake::SleepCount()) +
+                                                                 " for " + std::to_string(boxes.size()) + " boxes");
+        check(fake::SleptMilliseconds() == 200u * (uint64_t)fake::SleepCount(), "a pause other than 200 ms");
+    }
+    return out;
+}
+
+std::string RunForked(Scenario scenario, int index) {
+    int fds[2];
+    if (pipe(fds) != 0) abort();
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) abort();
+    if (child == 0) {
+        close(fds[0]);
+        std::string text = RunVariant(scenario, kVariants[index], index);
+        for (size_t at = 0; at < text.size();) {
+            ssize_t done = write(fds[1], text.data() + at, text.size() - at);
+            if (done <= 0) _exit(3);
+            at += (size_t)done;
+        }
+        _exit(0);  // the parent's temporary folder is the parent's to remove
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[65536];
+    struct pollfd wait = {fds[0], POLLIN, 0};
+    while (poll(&wait, 1, 30000) > 0) {
+        ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, (size_t)got);
+    }
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "PROBLEM: the run died or hung\n";
+    return text;
+}
+
+// The first line where two runs part, for the failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t line = 0, at = 0;
+    while (at < a.size() && at < b.size()) {
+        size_t ea = a.find('\n', at), eb = b.find('\n', at);
+        std::string la = a.substr(at, ea - at), lb = b.substr(at, eb - at);
+        if (la != lb) return "line " + std::to_string(line) + ": [" + la + "] against [" + lb + "]";
+        if (ea == std::string::npos || eb == std::string::npos) break;
+        at = ea + 1;
+        ++line;
+    }
+    return "one run is longer (" + std::to_string(a.size()) + " against " + std::to_string(b.size()) + " bytes)";
+}
+
+class WithoutTheNewKeys : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(WithoutTheNewKeys, EveryRunIsTodaysRunStepByStep) {
+    fake::TempPath("");  // made here, so every child shares it and it is removed once
+    std::string baseline = RunForked(GetParam(), 0);
+    EXPECT_EQ(baseline.find("PROBLEM: "), std::string::npos) << baseline.substr(baseline.find("PROBLEM: "));
+    EXPECT_GT(Occurrences(baseline, "\n"), 30) << "the run did next to nothing";
+    for (int i = 1; i < (int)(sizeof kVariants / sizeof kVariants[0]); ++i) {
+        std::string run = RunForked(GetParam(), i);
+        EXPECT_TRUE(run == baseline) << "[" << kVariants[i].name << "] parts from the run without [Options] at "
+                                     << FirstDifference(run, baseline);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, WithoutTheNewKeys, ::testing::Values(kEndsMidRun, kMissingAtStart),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             return info.param == kEndsMidRun ? std::string("SimulatorEndsMidRun")
+                                                              : std::string("NoSimulatorAtStart");
+                         });
+
+}  // namespace

@@ -5,7 +5,9 @@
 //   Changing:  every value the host serves changes before each cycle, so every control of every
 //              device is logged.
 //   Client only: the unchanged cycle with a host that answers by copying back a block it captured
-//              once, so the figure is the client's own work and not the stand-in host's walk.
+//              once, so the figure is the client's own work and not the stand-in host's walk; the
+//              send skips the fakes' fault table and the driver is one that only counts its calls,
+//              so neither the fakes' bookkeeping is in the figure.
 //   Floor:     the same cycle's irreducible work written as plainly as it can be, in this same
 //              run; the program ends by printing the client's time over the floor's.
 #include <benchmark/benchmark.h>
@@ -47,6 +49,7 @@ void SetUpLargestConfiguration() {
     ConfiguredMask = 0xFFFF;
     PovSwitchMask = 0xFF00;  // half the devices with 4-way hats
     UseDriverTable(fake::DriverFunctions());
+    fake::SetSendFaults(true);
     fake::SetDriverJournal(false);
     fake::SetSendJournal(false);
     fake::SetHost(fake::AnswerBlocks);
@@ -80,15 +83,20 @@ void TrimJournal(benchmark::State& state) {
     if ((state.iterations() & 1023) == 0) fake::ClearCalls();
 }
 
+// Reports sent so far, to whichever driver took them: the unit tests' fake or the bare one below.
+int BareReports;
+int ReportsSent() { return fake::DriverCallCount("UpdateVJD") + BareReports; }
+
 // Times one cycle a poll period for as long as the benchmark asks, and fails the case if the
 // cycles did not feed all 16 devices each time.
 void TimeSteadyCycles(benchmark::State& state) {
+    int before = ReportsSent();
     for (auto _ : state) {
         fake::AdvanceClock(50);
         RunFeedCycle();
         TrimJournal(state);
     }
-    if (fake::DriverCallCount("UpdateVJD") < 16 * (int)state.iterations()) state.SkipWithError("cycles did not run");
+    if (ReportsSent() - before < 16 * (int)state.iterations()) state.SkipWithError("cycles did not run");
 }
 
 void BM_CycleUnchanged(benchmark::State& state) {
@@ -159,15 +167,43 @@ LRESULT ReplayingHost(uint8_t* view, UINT, DWORD_PTR* answer) {
     return 1;
 }
 
-void BM_CycleUnchangedClientOnly(benchmark::State& state) {
-    SetUpLargestConfiguration();
-    ServeValues(1);
-    WarmUp();
+// A driver that takes every report and keeps nothing of it: the unit tests' fake keeps each
+// report and counts each call in a table, which a driver does not do for the program. The count
+// of reports is kept, one addition a report, so the case can tell that its cycles ran.
+BOOL DRIVER_CALL BareEnabled(void) { return TRUE; }
+int32_t DRIVER_CALL BareStatus(uint32_t) { return 0; }
+BOOL DRIVER_CALL BareDeviceCall(uint32_t) { return TRUE; }
+void DRIVER_CALL BareRelinquish(uint32_t) {}
+BOOL DRIVER_CALL BareUpdate(uint32_t, void*) {
+    ++BareReports;
+    return TRUE;
+}
+const DriverTable kBareDriver = {BareEnabled, BareStatus, BareDeviceCall, BareRelinquish, BareDeviceCall, BareUpdate};
+
+// From the steady state, captures the host's answer to one more cycle; from then on the host
+// replays it, the send skips the fakes' fault table and the bare driver takes the reports.
+void UseClientOnlyStandIns() {
     fake::SetHost(CapturingHost);
     fake::AdvanceClock(50);
     RunFeedCycle();
     fake::SetHost(ReplayingHost);
+    fake::SetSendFaults(false);
+    UseDriverTable(&kBareDriver);
+}
+
+// Back to the unit tests' fakes, as SetUpLargestConfiguration leaves them.
+void UseTestFakes() {
+    fake::SetSendFaults(true);
+    UseDriverTable(fake::DriverFunctions());
+}
+
+void BM_CycleUnchangedClientOnly(benchmark::State& state) {
+    SetUpLargestConfiguration();
+    ServeValues(1);
+    WarmUp();
+    UseClientOnlyStandIns();
     TimeSteadyCycles(state);
+    UseTestFakes();
 }
 BENCHMARK(BM_CycleUnchangedClientOnly);
 
@@ -329,12 +365,26 @@ __attribute__((noinline)) void ProfileUnchangedCycles(int n) {
     }
 }
 
-__attribute__((noinline)) void ProfileClientCycles(int n) {
+// The client with the fakes' bookkeeping (the fault table's look-up at each send, the test
+// driver's table of reports), as the client-only figure was first taken; the difference from the
+// next is that bookkeeping.
+__attribute__((noinline)) void ProfileClientWithFakesCycles(int n) {
     fake::SetHost(ReplayingHost);
     for (int k = 0; k < n; ++k) {
         fake::AdvanceClock(50);
         RunFeedCycle();
     }
+}
+
+__attribute__((noinline)) void ProfileClientCycles(int n) {
+    fake::SetHost(ReplayingHost);
+    fake::SetSendFaults(false);
+    UseDriverTable(&kBareDriver);
+    for (int k = 0; k < n; ++k) {
+        fake::AdvanceClock(50);
+        RunFeedCycle();
+    }
+    UseTestFakes();
 }
 
 __attribute__((noinline)) void ProfileFloorCycles(int n) {
@@ -352,6 +402,8 @@ int RunProfileCycles(int n) {
     fake::SetHost(CapturingHost);
     fake::AdvanceClock(50);
     RunFeedCycle();
+    ProfileClientWithFakesCycles(n);
+    int bareBefore = BareReports;
     ProfileClientCycles(n);
     Floor = FloorState{};
     SetFloorRanges(&Floor);
@@ -359,7 +411,7 @@ int RunProfileCycles(int n) {
     Floor.blockSize = CapturedSize;
     RunFloorCycle(&Floor);
     ProfileFloorCycles(n);
-    int ok = fake::DriverCallCount("UpdateVJD") >= 16 * 2 * n && Floor.changed == kDeviceCount;
+    int ok = fake::DriverCallCount("UpdateVJD") >= 16 * 2 * n && BareReports - bareBefore == 16 * n && Floor.changed == kDeviceCount;
     printf("%d cycles of each: %s (%d reports)\n", n, ok ? "ran" : "did not run as expected",
            fake::DriverCallCount("UpdateVJD"));
     return ok ? 0 : 1;

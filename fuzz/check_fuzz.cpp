@@ -3,7 +3,9 @@
 // verdict must agree with what the load put in the table: a skipped key left its entry all zero,
 // a key that reads nothing has no offset or no size, a used or adjusted one reads at least a byte
 // at the offset the check names; the masks and the reads per exchange must match the load's; and
-// every key the profile reads returned must stand on a line the check found.
+// every key the profile reads returned must stand on a line the check found. The [Options] settings
+// the check reports must be the ones the load put in force, and a file whose load left every
+// option as it always was must not be given an [Options] summary unless it has the section.
 #include <unistd.h>
 
 #include <cstdint>
@@ -66,11 +68,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memcpy(Loaded, MappingTable, sizeof Loaded);
     uint16_t configured = ConfiguredMask;
     uint16_t povSwitch = PovSwitchMask;
+    int follow = FollowSimulator;
+    uint32_t period = PollPeriod;
     fake::ClearCalls();
 
     if (CheckConfiguration(ini, &Result) == 2 && !Result.readable) abort();
     if (Result.configuredMask != configured) Fail("configured mask", 0, 0);
     if (Result.povSwitchMask != povSwitch) Fail("POV-switch mask", 0, 0);
+    if (Result.followSimulatorOn != follow) Fail("FollowSimulator", 0, 0);
+    if (Result.pollPeriod != period) Fail("PollPeriod", 0, 0);
+    if (Result.timerResolutionRaised != (period < (uint32_t)kFinePollPeriodBelow)) Fail("timer resolution", 0, 0);
+    if ((follow || period != (uint32_t)kDefaultPollPeriod) && !Result.optionsShown) Fail("options not shown", 0, 0);
+    if (Result.optionsShown && Result.optionsLine == 0 && !follow && period == (uint32_t)kDefaultPollPeriod &&
+        RejectedPollPeriod[0] == '\0') {
+        Fail("options shown for a file without them", 0, 0);
+    }
 
     uint32_t reads = 0;
     for (int d = 1; d <= kDeviceCount; ++d) {

@@ -64,3 +64,11 @@ for d in devices:
         sum(1 for c in calls if c[1] == "ResetVJD" and c[2] == d),
         sum(1 for c in calls if c[1] == "RelinquishVJD" and c[2] == d)))
 PY
+
+# The run's log as a chart: quillmere-plot.exe beside the program reads the Quillmere.log it
+# wrote and puts Quillmere.html next to it, a page any browser opens offline.
+echo "== the chart of this run"
+cp "$QM_BIN/quillmere-plot.exe" .
+wine quillmere-plot.exe | tr -d '\r'
+[ -s Quillmere.html ] || { echo "no chart was written" >&2; exit 1; }
+echo "chart: $QM_RUN/Quillmere.html"

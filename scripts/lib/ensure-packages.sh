@@ -10,6 +10,8 @@ QM_PACKAGES=(
     # The 32-bit build's cross compiler. The 32-bit half of Wine that runs it is added below, on
     # a machine that can run 32-bit code at all.
     g++-mingw-w64-i686
+    # quillmere-plot's page is checked in a real browser, headless
+    chromium
 )
 
 # qm_runs_32bit_code: whether this kernel executes 32-bit x86 programs. Some virtual machines'

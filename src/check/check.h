@@ -21,6 +21,7 @@ enum {
     kCheckNotAControl = -2,    // a row's control when its key is none of a device section's keys
     kCheckLoggingSection = 0,  // a scanned section's device number when it is [Logging]
     kCheckUnreadSection = -1,  // ... when the program never reads it
+    kCheckOptionsSection = -3,  // ... when it is [Options]
 };
 
 // --- the scan of the file's lines ---
@@ -28,7 +29,7 @@ enum {
 struct ScannedSection {
     int line;                   // 1-based
     char name[kCheckNameSize];  // between the brackets, trimmed
-    int device;                 // 1..16, kCheckLoggingSection or kCheckUnreadSection
+    int device;                 // 1..16, kCheckLoggingSection, kCheckOptionsSection or kCheckUnreadSection
     int first;                  // index of the first section of the same name (itself if first)
 };
 
@@ -106,6 +107,16 @@ struct CheckResult {
     int consolePlaceKnown;            // ConsoleWindow holds all four numbers
     int32_t consoleLeft, consoleTop, consoleRight, consoleBottom;
     char consoleWindow[kCheckTextSize];
+
+    // [Options], as the load left it. Shown only when the file has the section (or the load found
+    // a setting in it), so a file without it is reported as it always was.
+    int optionsShown;
+    int optionsLine;                       // the line of [Options]; 0: none
+    int followSimulatorOn;                 // as the load decided
+    char followSimulator[kCheckTextSize];  // the value as read; empty when not set
+    uint32_t pollPeriod;                   // milliseconds, as the load decided
+    char pollPeriodText[kCheckTextSize];   // the value as read; empty when not set
+    int timerResolutionRaised;             // the period is short enough for the shell to raise it
 
     int counts[kVerdictIgnored + 1];  // rows of each verdict
     int exitCode;  // 0: all used as written; 1: warnings or keys not used as written; 2: nothing fed

@@ -256,6 +256,82 @@ void CheckLogging(void) {
     }
 }
 
+const char* const kOptionsKeys[] = {"FollowSimulator", "PollPeriod"};
+
+int OptionsKeySlot(const char* name) {
+    for (int i = 0; i < 2; ++i) {
+        if (name[0] != '\0' && SameNameIgnoringCase(name, kOptionsKeys[i])) return i;
+    }
+    return -1;
+}
+
+// The key of [Options] an unknown name was most likely meant to be: one that begins like it
+// (PollRate, Follow); -1 for none.
+int OptionsKeyMeant(const char* name) {
+    static const char* const kBeginnings[] = {"follow", "poll"};
+    for (int i = 0; i < 2; ++i) {
+        size_t n = strlen(kBeginnings[i]);
+        char head[8] = {};
+        for (size_t j = 0; j < n && name[j] != '\0'; ++j) {
+            head[j] = name[j] >= 'A' && name[j] <= 'Z' ? (char)(name[j] - 'A' + 'a') : name[j];
+        }
+        if (strcmp(head, kBeginnings[i]) == 0) return i;
+    }
+    return -1;
+}
+
+// Section [Options]: the settings in effect, as the load left them in the loader's own globals,
+// and its keys' lines. What a value comes to is the loader's to say; the check only adds which
+// values it took without a word although they were surely meant otherwise.
+void CheckOptions(void) {
+    int section = FindReadSection(kCheckOptionsSection);
+    if (section >= 0) Result->optionsLine = Scan.sections[section].line;
+    Result->followSimulatorOn = FollowSimulator;
+    // Read as the loader reads them, no further: past that the loader never looked.
+    GetPrivateProfileStringA("Options", "FollowSimulator", "", Result->followSimulator, kValueTextSize,
+                             IniPath);
+    Result->pollPeriod = PollPeriod;
+    GetPrivateProfileStringA("Options", "PollPeriod", "", Result->pollPeriodText, kValueTextSize, IniPath);
+    Result->timerResolutionRaised = PollPeriod < (uint32_t)kFinePollPeriodBelow;
+    Result->optionsShown = section >= 0 || FollowSimulator || PollPeriod != (uint32_t)kDefaultPollPeriod ||
+                           RejectedPollPeriod[0] != '\0';
+
+    for (int k = 0; section >= 0 && k < Scan.keyCount; ++k) {
+        const ScannedKey* key = &Scan.keys[k];
+        if (key->section != section) continue;
+        int slot = OptionsKeySlot(key->name);
+        int earlier = EarlierCopy(section, k);
+        if (slot < 0) {
+            int meant = OptionsKeyMeant(key->name);
+            if (meant >= 0) {
+                AddWarning(key->line, "[Options] has no key %s: nothing reads it; did you mean %s?", key->name,
+                           kOptionsKeys[meant]);
+            } else {
+                AddWarning(key->line, "[Options] has no key %s: nothing reads it (it knows FollowSimulator and "
+                           "PollPeriod)", key->name);
+            }
+        } else if (earlier >= 0) {
+            AddWarning(key->line, "%s appears twice in [Options]: only line %d counts, this one is never read",
+                       key->name, Scan.keys[earlier].line);
+        } else if (slot == 0 && !FollowSimulator && LooksLikeYes(Result->followSimulator)) {
+            AddWarning(key->line, "FollowSimulator=%s is not yes: Quillmere does not wait for the simulator and "
+                       "ends without it; write FollowSimulator=Yes to follow it", Result->followSimulator);
+        } else if (slot == 1 && RejectedPollPeriod[0] != '\0') {
+            AddWarning(key->line, "PollPeriod=%s is out of range %d to %d: Quillmere polls every %u ms (and logs "
+                       "so at every load)", RejectedPollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod,
+                       (unsigned)PollPeriod);
+        } else if (slot == 1) {
+            int outOfRange = 0, notANumber = 0;
+            ParsePollPeriod(Result->pollPeriodText, &outOfRange, &notANumber);
+            if (notANumber) {
+                AddWarning(key->line, "PollPeriod=%s is not a whole number of milliseconds: Quillmere polls "
+                           "every %u ms without a word; write the number alone, %d to %d", Result->pollPeriodText,
+                           (unsigned)PollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod);
+            }
+        }
+    }
+}
+
 // What the loader accepts but is almost surely a mistake, control by control.
 void CheckEntries(void) {
     for (int d = 1; d <= kDeviceCount; ++d) {
@@ -383,6 +459,7 @@ int CheckConfiguration(const char* path, CheckResult* result) {
     IndexRows();
     CheckFileLayout();
     CheckLogging();
+    CheckOptions();
     CheckEntries();
     SortWarnings();
     Summarize();

@@ -351,9 +351,10 @@ void ExplainOtherKey(KeyRow* row) {
 }
 
 void ExplainUnreadSection(const char* name, char* out, size_t size) {
+    static const char kReadSections[] = "Quillmere reads only [Joystick1] to [Joystick16], [Logging] and [Options]";
     const char* rest;
     if (!LowerCaseStartsWith(name, "joystick", &rest) || *rest == '\0') {
-        FormatText(out, size, "Quillmere reads only [Joystick1] to [Joystick16] and [Logging]");
+        FormatText(out, size, "%s", kReadSections);
         return;
     }
     // The digits of what follows, and whether anything else stands among them.
@@ -368,7 +369,7 @@ void ExplainUnreadSection(const char* name, char* out, size_t size) {
         }
     }
     if (digits == 0) {
-        FormatText(out, size, "Quillmere reads only [Joystick1] to [Joystick16] and [Logging]");
+        FormatText(out, size, "%s", kReadSections);
     } else if (value < 1 || value > kDeviceCount) {
         FormatText(out, size, "devices run from 1 to 16, [Joystick1] to [Joystick16]");
     } else if (others > 0) {
@@ -376,7 +377,7 @@ void ExplainUnreadSection(const char* name, char* out, size_t size) {
     } else if (leadingZero) {
         FormatText(out, size, "write [Joystick%d], without a leading zero", value);
     } else {
-        FormatText(out, size, "Quillmere reads only [Joystick1] to [Joystick16] and [Logging]");
+        FormatText(out, size, "%s", kReadSections);
     }
 }
 

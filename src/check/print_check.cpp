@@ -120,6 +120,28 @@ void PrintLogging(const CheckResult* result, FILE* out) {
     fputc('\n', out);
 }
 
+// Printed only for a file with [Options], so a file without it reads as it always did.
+void PrintOptions(const CheckResult* result, FILE* out) {
+    fprintf(out, "  [Options]: %s the simulator ", result->followSimulatorOn ? "follows" : "does not follow");
+    if (result->followSimulator[0] == '\0') {
+        fputs("(FollowSimulator not set)", out);
+    } else {
+        fputs("(FollowSimulator=", out);
+        PutText(out, result->followSimulator);
+        fputc(')', out);
+    }
+    fprintf(out, "; polls every %u ms ", (unsigned)result->pollPeriod);
+    if (result->pollPeriodText[0] == '\0') {
+        fputs("(PollPeriod not set)", out);
+    } else {
+        fputs("(PollPeriod=", out);
+        PutText(out, result->pollPeriodText);
+        fputc(')', out);
+    }
+    if (result->timerResolutionRaised) fputs(", with the system timer's resolution raised while it runs", out);
+    fputc('\n', out);
+}
+
 void PrintSummary(const CheckResult* result, FILE* out) {
     fputs("Summary\n  devices fed: ", out);
     int any = 0;
@@ -133,6 +155,7 @@ void PrintSummary(const CheckResult* result, FILE* out) {
     fprintf(out, "  reads per exchange: %u, taking %u of the request block's %d bytes\n", (unsigned)result->reads,
             (unsigned)result->requestBytes, (int)kLinkViewSize);
     PrintLogging(result, out);
+    if (result->optionsShown) PrintOptions(result, out);
     fputs("  keys:", out);
     for (int v = kVerdictUsed; v <= kVerdictIgnored; ++v) {
         fprintf(out, "%s %d %s", v == kVerdictUsed ? "" : ",", result->counts[v], kVerdictNames[v]);
@@ -287,6 +310,16 @@ void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out)
                 (int)result->consoleBottom);
     } else {
         fputs(", \"consolePlace\": null}", out);
+    }
+    if (result->optionsShown) {
+        fputs(",\n    \"options\": {", out);
+        PutJsonLine(out, result->optionsLine);
+        fputs(", ", out);
+        PutJsonField(out, "followSimulator", result->followSimulator);
+        fprintf(out, ", \"followsSimulator\": %s, ", result->followSimulatorOn ? "true" : "false");
+        PutJsonField(out, "pollPeriod", result->pollPeriodText);
+        fprintf(out, ", \"pollEveryMs\": %u, \"timerResolutionRaised\": %s}", (unsigned)result->pollPeriod,
+                result->timerResolutionRaised ? "true" : "false");
     }
     fputs(",\n    \"keys\": {", out);
     for (int v = kVerdictUsed; v <= kVerdictIgnored; ++v) {

@@ -36,6 +36,7 @@ int SameNameIgnoringCase(const char* a, const char* b) {
 // case, the device sections named exactly as the loader names them.
 int SectionDevice(const char* name) {
     if (SameNameIgnoringCase(name, "Logging")) return kCheckLoggingSection;
+    if (SameNameIgnoringCase(name, "Options")) return kCheckOptionsSection;
     for (int d = 1; d <= kDeviceCount; ++d) {
         char section[kSectionNameSize];
         FormatDeviceSection(section, sizeof section, d);

@@ -52,6 +52,9 @@ enum {
     kDefaultPollPeriod = 50,  // milliseconds: the poll timer's period when no valid one is set
     kMinPollPeriod = 10,
     kMaxPollPeriod = 1000,
+    // Below this period the system timer's own tick (about 15.6 ms on Windows unless a program
+    // raises its resolution) would decide when a poll comes: the shell raises the resolution.
+    kFinePollPeriodBelow = 30,
 };
 extern int FollowSimulator;   // FollowSimulator says yes: wait for the simulator, never give up
 extern uint32_t PollPeriod;   // the poll timer's period in milliseconds, 10..1000
@@ -62,7 +65,10 @@ extern char RejectedPollPeriod[kValueTextSize];
 // The PollPeriod value |text| (as the profile read returns it) in milliseconds: a whole decimal
 // number from 10 to 1000, blanks around it allowed. Anything else gives 50; |outOfRange| is set
 // when |text| was such a number outside 10..1000, cleared otherwise (empty text, letters, ...).
-uint32_t ParsePollPeriod(const char* text, int* outOfRange);
+// |notANumber|, when given, is set when |text| holds more than blanks but no whole number
+// ("20ms", "fast"), cleared otherwise: the program takes 50 for it without a word, so a tool that
+// explains a configuration must be able to say so.
+uint32_t ParsePollPeriod(const char* text, int* outOfRange, int* notANumber = nullptr);
 
 // The sixteen key names of a device section, in control-index order.
 extern const char* const ControlKeyNames[kControlCount];

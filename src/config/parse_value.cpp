@@ -121,25 +121,40 @@ bool SaysYes(const char* value) {
     return true;
 }
 
-uint32_t ParsePollPeriod(const char* text, int* outOfRange) {
+// The rule itself; |notANumber| is always filled, so the rule needs no test of whether it is wanted.
+static uint32_t ReadPollPeriod(const char* text, int* outOfRange, int* notANumber) {
     *outOfRange = 0;
-    const char* p = SkipSpaces(text);
+    const char* start = SkipSpaces(text);
+    const char* p = start;
     int negative = 0;
     if (*p == '+' || *p == '-') {
         negative = (*p == '-');
         ++p;
     }
-    if (*p < '0' || *p > '9') return kDefaultPollPeriod;  // empty, or not a number at all
+    if (*p < '0' || *p > '9') {  // empty, or not a number at all
+        *notANumber = *p != '\0' || p != start;  // blanks alone are no value at all
+        return kDefaultPollPeriod;
+    }
     uint32_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         // Held just above the range, so a long row of digits stays out of range, never wraps in.
         value = value > kMaxPollPeriod ? kMaxPollPeriod + 1 : value * 10u + (uint32_t)(*p - '0');
     }
     p = SkipSpaces(p);
-    if (*p != '\0') return kDefaultPollPeriod;  // "20ms", "20 ; fast": not a number the key takes
+    if (*p != '\0') {  // "20ms", "20 ; fast": not a number the key takes
+        *notANumber = 1;
+        return kDefaultPollPeriod;
+    }
     if (negative || value < kMinPollPeriod || value > kMaxPollPeriod) {
         *outOfRange = 1;
         return kDefaultPollPeriod;
     }
     return value;
+}
+
+uint32_t ParsePollPeriod(const char* text, int* outOfRange, int* notANumber) {
+    int noNumber = 0;
+    uint32_t period = ReadPollPeriod(text, outOfRange, &noNumber);
+    if (notANumber != nullptr) *notANumber = noNumber;
+    return period;
 }

@@ -33,22 +33,8 @@ void PrepareReads(void) {
 
 void BuildReport(int d) {
     FeedReport.device = (uint8_t)d;
-    int32_t axes[kControlBtns1];
-    ConvertAxes(d, axes);
-    FeedReport.axisX = axes[kControlX];
-    FeedReport.axisY = axes[kControlY];
-    FeedReport.axisZ = axes[kControlZ];
-    FeedReport.axisR = axes[kControlR];
-    FeedReport.axisU = axes[kControlU];
-    FeedReport.axisV = axes[kControlV];
-    FeedReport.axisS = axes[kControlS];
-    FeedReport.axisT = axes[kControlT];
-    uint32_t groups[4];
-    ConvertButtonGroups(d, groups);
-    FeedReport.buttons0 = groups[0];
-    FeedReport.buttons1 = groups[1];
-    FeedReport.buttons2 = groups[2];
-    FeedReport.buttons3 = groups[3];
+    ConvertAxes(d, &FeedReport);
+    ConvertButtonGroups(d, &FeedReport);
     ConvertHats(d, FeedReport.pov);
 }
 

@@ -36,13 +36,14 @@ void LayOutReads(PreparedBlock* block);
 // The conversions live in convert.cpp, which keeps the size tables they share.
 // Axis (device, control) on the driver's 1..32768 scale; 0 for an entry without a source.
 int32_t ConvertAxis(int device, int control);
-// The eight axes of |device| in control order (X..T), each as ConvertAxis gives it.
-void ConvertAxes(int device, int32_t axes[8]);
+// The eight axes of |device| into |report|'s axis fields, each as ConvertAxis gives it.
+void ConvertAxes(int device, DeviceReport* report);
 // Button group (device, control): the value read, masked to the entry's size and never sign
 // extended; the entry's initial value untouched while the device has not had its first report.
 uint32_t ConvertButtons(int device, int control);
-// The four button groups of |device| (Btns1..Btns4), each as ConvertButtons gives it.
-void ConvertButtonGroups(int device, uint32_t groups[4]);
+// The four button groups of |device| (Btns1..Btns4) into |report|'s buttons0..buttons3, each as
+// ConvertButtons gives it.
+void ConvertButtonGroups(int device, DeviceReport* report);
 // Hat field |hat|+1 (0..3) of |device|: hundredths of a degree or packed 4-way codes;
 // kHatCentred before the device's first report.
 uint32_t ConvertPov(int device, int hat);

@@ -17,9 +17,6 @@ namespace {
 
 uint32_t OptionsLoadSeen;  // MappingTableLoads when the options were last put in force
 
-// Below this period the system timer's own tick (about 15.6 ms on Windows unless some program
-// raises its resolution) would decide when a poll comes, not the period the user asked for.
-const uint32_t kFinePeriodBelow = 30;
 const UINT kFineResolution = 1;  // milliseconds
 
 // Raises the system timer's resolution while a period below 30 ms is in force, and gives it back
@@ -50,7 +47,7 @@ void ApplyOptions(HWND window, int timerRunning) {
     if (PollPeriod == PollPeriodInForce) return;
     PollPeriodInForce = PollPeriod;
     CycleSpacing = PollPeriod / 2;
-    SetTimerResolution(PollPeriod < kFinePeriodBelow);
+    SetTimerResolution(PollPeriod < (uint32_t)kFinePollPeriodBelow);
     if (timerRunning) SetTimer(window, kPollTimerId, PollPeriod, nullptr);  // replaces it
 }
 

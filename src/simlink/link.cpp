@@ -94,8 +94,11 @@ void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
 
 void ClearPreparedBlock(PreparedBlock* block) {
     memset(block->records, 0, sizeof block->records);
+    memset(block->headerMask, 0, sizeof block->headerMask);
+    memset(block->copies, 0, sizeof block->copies);
     block->used = 0;
     block->reads = 0;
+    block->sharedBuffer = 0;
 }
 
 void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, uint32_t destination) {
@@ -108,6 +111,7 @@ void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, u
     StoreField(at + 8, count);
     StoreField(at + 12, destination);
     memset(at + kReadRequestHeader, 0, count);
+    memset(block->headerMask + block->used, 0xFF, kReadRequestHeader);
     // The decoder copies only what the walk would: 1 to 4 bytes to a buffer the reference names.
     // Anything else copies no byte into a spare, so every record is decoded the same way.
     static uint8_t spare[kMaxReadCount];
@@ -117,6 +121,17 @@ void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, u
     read->buffer = buffer != nullptr ? buffer : spare;
     read->mask = buffer != nullptr ? kCountMask[count] : 0;
     read->length = (uint32_t)record;
+    if (buffer != nullptr) {
+        uint32_t to = (uint32_t)(buffer - (uint8_t*)MappingTable);
+        for (uint32_t n = 0; n < kMaxReadCount; ++n) {
+            for (uint32_t k = 0; k < block->copies[n]; ++k) {
+                if (block->copy[n][k].to == to) block->sharedBuffer = 1;
+            }
+        }
+        PreparedCopy* copy = &block->copy[count - 1][block->copies[count - 1]++];
+        copy->from = (uint32_t)(block->used + kReadRequestHeader);
+        copy->to = to;
+    }
     block->reads += 1;
     block->used += record;
 }

@@ -32,11 +32,27 @@ struct PreparedRead {
     uint32_t mask;    // the bytes of its data the walk would copy, as a mask
     uint32_t length;  // the whole record's: header and data
 };
+// One record's data on its way to its value buffer.
+struct PreparedCopy {
+    uint32_t from;  // where the data lies in the block
+    uint32_t to;    // where the value buffer lies in the MappingTable, in bytes from its start
+};
 struct PreparedBlock {
-    uint8_t records[kLinkViewSize];           // as they go into the view: headers, zeroed data areas
+    alignas(16) uint8_t records[kLinkViewSize];  // as they go into the view: headers, zeroed data areas
+    // 0xFF under every header byte of the records, 0 under their data and past them: the answer's
+    // headers are checked all at once, in 16-byte strides, against the records sent.
+    alignas(16) uint8_t headerMask[kLinkViewSize];
     size_t used;                              // bytes of records; the terminator goes here
     uint32_t reads;                           // records in the block
     PreparedRead read[kMaxPreparedReads];     // what each record's answer is decoded with
+    // The copies the walk makes, grouped by their length (1 to 4 bytes; group n-1 for n), in record
+    // order within a group, so each group moves its data without a test per record. Records that
+    // copy nothing (no entry named, or a count of 0 or over 4) are in no group.
+    PreparedCopy copy[kMaxReadCount][kMaxPreparedReads];
+    uint32_t copies[kMaxReadCount];
+    // Set when two records name the same value buffer: the last copy must then be the last made,
+    // so the grouped copies, which are out of record order, are not used.
+    int sharedBuffer;
 };
 
 // The simulator's main window (class "FS98MAIN"), found by the first poll tick; never cleared.

@@ -247,14 +247,16 @@ BOOL UnmapViewOfFile(LPCVOID address) {
 }
 
 static bool g_sendJournal = true;
+static bool g_sendFaults = true;
 
 void fake::SetSendJournal(bool on) { g_sendJournal = on; }
+void fake::SetSendFaults(bool on) { g_sendFaults = on; }
 
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeout, PDWORD_PTR result) {
     if (g_sendJournal) fake::Record("SendMessageTimeoutA(%p, 0x%X, 0x%zX, %zd, %u, %u)", (void*)window, message,
                  (size_t)wParam, (ptrdiff_t)lParam, flags, timeout);
-    if (fake::CallFails("SendMessageTimeoutA")) return 0;
+    if (g_sendFaults && fake::CallFails("SendMessageTimeoutA")) return 0;
     if (g_host == nullptr) {
         SetLastError(kInvalidWindowHandle);
         return 0;

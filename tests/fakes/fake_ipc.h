@@ -13,6 +13,10 @@ namespace fake {
 // Whether SendMessageTimeoutA is written to the journal (default true). A benchmark turns it
 // off so that it times the link, not the journal.
 void SetSendJournal(bool on);
+// Whether SendMessageTimeoutA asks the fault table whether to fail (default true). A benchmark
+// turns it off, so that the look-up by name, which is this fake's bookkeeping and no part of a
+// send, stays out of the link's time.
+void SetSendFaults(bool on);
 
 // The id GetCurrentProcessId gives (default 0xDAC).
 void SetProcessId(DWORD id);

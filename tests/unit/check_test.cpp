@@ -150,7 +150,8 @@ const WarningCase kWarningCases[] = {
     {J1_FED "[Joystick17]\nX=0BC0,2\n", 3, "[Joystick17] is never read: devices run from 1 to 16"},
     {J1_FED "[Joystick01]\nX=0BC0,2\n", 3, "[Joystick01] is never read: write [Joystick1], without a leading zero"},
     {J1_FED "[Joystick 1]\nX=0BC0,2\n", 3, "[Joystick 1] is never read: write [Joystick1], the number right after"},
-    {J1_FED "[Options]\nSpeed=2\n", 3, "[Options] is never read: Quillmere reads only [Joystick1] to [Joystick16] and [Logging]"},
+    {J1_FED "[Settings]\nSpeed=2\n", 3, "[Settings] is never read: Quillmere reads only [Joystick1] to [Joystick16], [Logging] and [Options]"},
+    {J1_FED "[Joystick]\nX=0BC0,2\n", 3, "[Joystick] is never read: Quillmere reads only [Joystick1] to [Joystick16], [Logging] and [Options]"},
     {J1_FED "[joystick1]\nX=0BC0,2\n", 3, "[joystick1] appears again: only the first, on line 1, is read"},
     {"X=0BC0,2\n" J1_FED, 1, "X stands before any section: nothing reads it"},
     {J1_FED "[Logging]\nLogFile=Yes\n", 4, "[Logging] has no key LogFile"},
@@ -169,6 +170,24 @@ const WarningCase kWarningCases[] = {
     {J1 "X=0BC0,2,0,0,65535\n[Joystick2]\nY=0BC0,-1,0,-128,127\n", 4,
      "[Joystick2] Y reads offset 0BC0 as signed 1 byte, but [Joystick1] X (line 2) reads it as 2 bytes"},
     {"\xEF\xBB\xBF" J1_FED, 1, "UTF-8 byte-order mark"},
+    // [Options]: other keys, second copies, yes-lookalikes and the PollPeriod values taken as 50
+    {J1_FED "[Options]\nSpeed=2\n", 4, "[Options] has no key Speed: nothing reads it (it knows FollowSimulator and PollPeriod)"},
+    {J1_FED "[Options]\nPollRate=20\n", 4, "[Options] has no key PollRate: nothing reads it; did you mean PollPeriod?"},
+    {J1_FED "[Options]\nfollow=Yes\n", 4, "[Options] has no key follow: nothing reads it; did you mean FollowSimulator?"},
+    {J1_FED "[Options]\nPollPeriod=20\npollperiod=40\n", 5, "pollperiod appears twice in [Options]: only line 4 counts, this one is never read"},
+    {J1_FED "[Options]\nFollowSimulator=Yes\nFollowSimulator=No\n", 5, "FollowSimulator appears twice in [Options]: only line 4 counts"},
+    {J1_FED "[Options]\nPollPeriod=20\n[options]\nPollPeriod=40\n", 5, "[options] appears again: only the first, on line 3, is read"},
+    {J1_FED "[Options]\nFollowSimulator=True\n", 4, "FollowSimulator=True is not yes: Quillmere does not wait for the simulator and ends without it; write FollowSimulator=Yes to follow it"},
+    {J1_FED "[Options]\nFollowSimulator=1\n", 4, "FollowSimulator=1 is not yes"},
+    {J1_FED "[Options]\nFollowSimulator=Y\n", 4, "FollowSimulator=Y is not yes"},
+    {J1_FED "[Options]\nFollowSimulator=On\n", 4, "FollowSimulator=On is not yes"},
+    {J1_FED "[Options]\nPollPeriod=5\n", 4, "PollPeriod=5 is out of range 10 to 1000: Quillmere polls every 50 ms (and logs so at every load)"},
+    {J1_FED "[Options]\nPollPeriod=1001\n", 4, "PollPeriod=1001 is out of range 10 to 1000: Quillmere polls every 50 ms"},
+    {J1_FED "[Options]\nPollPeriod=-20\n", 4, "PollPeriod=-20 is out of range"},
+    {J1_FED "[Options]\nPollPeriod=20ms\n", 4, "PollPeriod=20ms is not a whole number of milliseconds: Quillmere polls every 50 ms without a word; write the number alone, 10 to 1000"},
+    {J1_FED "[Options]\nPollPeriod=fast\n", 4, "PollPeriod=fast is not a whole number"},
+    {J1_FED "[Options]\nPollPeriod=20 ; fast\n", 4, "PollPeriod=20 ; fast is not a whole number"},
+    {J1_FED "[Options]\nPollPeriod=2.5\n", 4, "PollPeriod=2.5 is not a whole number"},
     {J1 "X=0BC0,2,0,0,65535" "                                                                      "
         "                                                                      ,7\n", 2,
      "X's value is longer than the 127 characters the program reads: the rest is never read"},
@@ -198,6 +217,10 @@ TEST(CheckWarnings, NoWarningForWhatIsMeant) {
         J1 "X=0BC0,2,0,0,65535\n[Joystick2]\nX=0BC0,2,0,65535,0\n",
         J1 "POVswitch=No\nX=0BC0,2,0,0,65535\n[Joystick2]\nPOVswitch=Yes\nX=0BC0,2,0,0,65535\n",
         J1 "X=0BC0,2,0,0,65535\n[Logging]\nLogConsole=No\nConsoleWindow=10,20,810,620\nConsoleWindowTopMost=No\n",
+        J1 "X=0BC0,2,0,0,65535\n[Options]\nFollowSimulator=Yes\nPollPeriod=20\n",
+        J1 "X=0BC0,2,0,0,65535\n[Options]\nfollowsimulator=No\npollperiod= 1000 \n",
+        J1 "X=0BC0,2,0,0,65535\n[Options]\nPollPeriod=\nFollowSimulator=\n",  // empty: the defaults, as documented
+        J1 "X=0BC0,2,0,0,65535\n[Options]\n",
     };
     for (const char* text : files) {
         EXPECT_EQ(Check(text), 0) << "file:\n" << text << "check said:\n" << Describe();
@@ -253,6 +276,66 @@ TEST(CheckSummary, ReadsBytesAndLogging) {
     Check(J1 "X=0BC0,2,0,0,65535\n[Logging]\nConsoleWindow=10,20,810\n");
     EXPECT_TRUE(Result.logConsoleOn);
     EXPECT_FALSE(Result.consolePlaceKnown);
+}
+
+// The [Options] settings in effect are the ones the load left: follow or not, the period, and
+// whether it is short enough for the timer's resolution to be raised. Shown only with the section.
+TEST(CheckSummary, OptionsInEffect) {
+    const struct {
+        const char* options;  // what follows the device section
+        int shown;
+        int follow;
+        uint32_t period;
+        int raised;
+        const char* line;  // the summary's [Options] line, in part ("" when it must have none)
+    } cases[] = {
+        {"", 0, 0, 50, 0, ""},
+        {"[Logging]\nLogConsole=Yes\n", 0, 0, 50, 0, ""},
+        {"[Options]\n", 1, 0, 50, 0,
+         "  [Options]: does not follow the simulator (FollowSimulator not set); polls every 50 ms (PollPeriod not set)\n"},
+        {"[Options]\nFollowSimulator=Yes\nPollPeriod=20\n", 1, 1, 20, 1,
+         "  [Options]: follows the simulator (FollowSimulator=Yes); polls every 20 ms (PollPeriod=20), with the "
+         "system timer's resolution raised while it runs\n"},
+        {"[Options]\nPollPeriod=29\n", 1, 0, 29, 1, "polls every 29 ms (PollPeriod=29), with the system timer's"},
+        {"[Options]\nPollPeriod=30\n", 1, 0, 30, 0, "polls every 30 ms (PollPeriod=30)\n"},
+        {"[Options]\nPollPeriod=10\n", 1, 0, 10, 1, "polls every 10 ms (PollPeriod=10), with"},
+        {"[Options]\nFollowSimulator=True\nPollPeriod=5\n", 1, 0, 50, 0,
+         "does not follow the simulator (FollowSimulator=True); polls every 50 ms (PollPeriod=5)\n"},
+        {"[Options]\nPollPeriod=20ms\n", 1, 0, 50, 0, "polls every 50 ms (PollPeriod=20ms)\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string(J1 "X=0BC0,2,0,0,65535\n") + c.options;
+        Check(text);
+        SCOPED_TRACE("file:\n" + text);
+        EXPECT_EQ(Result.optionsShown, c.shown);
+        EXPECT_EQ(Result.followSimulatorOn, c.follow);
+        EXPECT_EQ(Result.pollPeriod, c.period);
+        EXPECT_EQ(Result.timerResolutionRaised, c.raised);
+        char* printed = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&printed, &size);
+        PrintCheckText(&Result, "check.ini", out);
+        fclose(out);
+        std::string textOut(printed, size);
+        free(printed);
+        out = open_memstream(&printed, &size);
+        PrintCheckJson(&Result, "check.ini", out);
+        fclose(out);
+        std::string json(printed, size);
+        free(printed);
+        if (c.shown) {
+            EXPECT_NE(textOut.find(c.line), std::string::npos) << textOut;
+            char fields[160];
+            snprintf(fields, sizeof fields, "\"followsSimulator\": %s, ", c.follow ? "true" : "false");
+            EXPECT_NE(json.find(fields), std::string::npos) << json;
+            snprintf(fields, sizeof fields, "\"pollEveryMs\": %u, \"timerResolutionRaised\": %s}",
+                     (unsigned)c.period, c.raised ? "true" : "false");
+            EXPECT_NE(json.find(fields), std::string::npos) << json;
+        } else {
+            EXPECT_EQ(textOut.find("[Options]"), std::string::npos) << textOut;
+            EXPECT_EQ(json.find("\"options\""), std::string::npos) << json;
+        }
+    }
 }
 
 // The check reads the file the way the program does but must not clear its archive attribute:

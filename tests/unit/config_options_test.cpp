@@ -67,13 +67,21 @@ TEST(ParsePollPeriod, OutOfRangeIsToldApartFromJunk) {
         const char* text;
         uint32_t period;
         int outOfRange;
+        int notANumber;  // more than blanks, but no whole number: 50 without a word
     } cases[] = {
-        {"", 50, 0}, {"9", 50, 1}, {"10", 10, 0}, {"1000", 1000, 0}, {"1001", 50, 1},
-        {"abc", 50, 0}, {"-", 50, 0}, {"  ", 50, 0}, {"12a", 50, 0}, {"10000", 50, 1},
+        {"", 50, 0, 0}, {"9", 50, 1, 0}, {"10", 10, 0, 0}, {"1000", 1000, 0, 0}, {"1001", 50, 1, 0},
+        {"abc", 50, 0, 1}, {"-", 50, 0, 1}, {"  ", 50, 0, 0}, {"12a", 50, 0, 1}, {"10000", 50, 1, 0},
+        {"20ms", 50, 0, 1}, {"20 ; fast", 50, 0, 1}, {"2.5", 50, 0, 1}, {"0x14", 50, 0, 1}, {"+", 50, 0, 1},
+        {" 20 ", 20, 0, 0}, {"-20", 50, 1, 0},
     };
     for (const auto& c : cases) {
         int outOfRange = -1;
-        EXPECT_EQ(ParsePollPeriod(c.text, &outOfRange), c.period) << "[" << c.text << "]";
+        int notANumber = -1;
+        EXPECT_EQ(ParsePollPeriod(c.text, &outOfRange, &notANumber), c.period) << "[" << c.text << "]";
+        EXPECT_EQ(outOfRange, c.outOfRange) << "[" << c.text << "]";
+        EXPECT_EQ(notANumber, c.notANumber) << "[" << c.text << "]";
+        outOfRange = -1;
+        EXPECT_EQ(ParsePollPeriod(c.text, &outOfRange), c.period) << "[" << c.text << "] without notANumber";
         EXPECT_EQ(outOfRange, c.outOfRange) << "[" << c.text << "]";
     }
 }

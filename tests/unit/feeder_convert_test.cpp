@@ -78,6 +78,37 @@ TEST(ConvertAxis, EveryAxisStaysOnTheScaleAcrossAWideRange) {
     }
 }
 
+// Ranges of at most 65535 values are scaled on a shorter path than wider ones. Either side of that
+// edge, ends in either order, every value from just below the range to just above it gives what the
+// scale's definition gives, worked out here in 64 bits: g = (distance above the lower end * 32768 +
+// span / 2) / span + 1, held at 32768; the first range end's side is 32768.
+TEST(ConvertAxis, EitherSideOfTheShortPathsEdgeFollowsTheDefinition) {
+    for (int64_t span : {65534, 65535, 65536, 65537}) {
+        for (bool reversed : {false, true}) {
+            const int64_t lo = -1000, hi = lo + span - 1;
+            SCOPED_TRACE("span " + std::to_string(span) + (reversed ? ", ends swapped" : ""));
+            SetEntry(1, kControlY, 0x0100, 4, 0, (int32_t)(reversed ? hi : lo), (int32_t)(reversed ? lo : hi));
+            PrimedMask = 1;
+            std::vector<int64_t> raws = {lo - 1, lo, lo + 1, hi - 1, hi, hi + 1};
+            for (int64_t raw = lo; raw <= hi; raw += 61) raws.push_back(raw);
+            for (int64_t raw : raws) {
+                int32_t fromLow;  // on 1..32768, counted from the lower end
+                if (raw < lo) {
+                    fromLow = 1;
+                } else if (raw > hi) {
+                    fromLow = 32768;
+                } else {
+                    int64_t g = ((raw - lo) * 32768 + span / 2) / span + 1;
+                    fromLow = (int32_t)(g > 32768 ? 32768 : g);
+                }
+                int32_t expected = reversed ? fromLow : 32769 - fromLow;
+                SetBuffer(1, kControlY, (uint32_t)(int32_t)raw);
+                ASSERT_EQ(ConvertAxis(1, kControlY), expected) << "raw " << raw;
+            }
+        }
+    }
+}
+
 TEST(ConvertAxis, NoSourceOrEmptyRangeGivesZero) {
     struct {
         const char* what;

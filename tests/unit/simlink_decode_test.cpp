@@ -227,3 +227,31 @@ TEST(DecodePreparedBlock, LeavesWhatTheWalkLeavesWhateverTheHostChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two records naming one value buffer, a 2-byte read and then a 4-byte one: the walk leaves the
+// second's four bytes over the first's two, so the prepared decode, which copies 4-byte reads
+// before 2-byte ones when it can, must copy these in record order.
+TEST(DecodePreparedBlock, RecordsSharingABufferAreCopiedInRecordOrder) {
+    static PreparedBlock prepared;
+    ClearPreparedBlock(&prepared);
+    PrepareReadRequest(&prepared, 0x0100, 2, Ref(2, kControlZ));
+    PrepareReadRequest(&prepared, 0x0104, 4, Ref(2, kControlZ));
+    PrepareReadRequest(&prepared, 0x0108, 2, Ref(2, kControlU));
+    ASSERT_EQ(prepared.reads, 3u);
+    std::vector<uint8_t> answer(prepared.records, prepared.records + prepared.used + 4);
+    const uint8_t data[] = {0xB1, 0xB2, 0xA1, 0xA2, 0xA3, 0xA4, 0xC1, 0xC2};
+    memcpy(&answer[16], data, 2);
+    memcpy(&answer[18 + 16], data + 2, 4);
+    memcpy(&answer[18 + 20 + 16], data + 6, 2);
+    answer.resize(kLinkViewSize, 0);
+    std::vector<uint8_t> walked = DecodeOneWay(answer, kLinkViewSize, nullptr);
+    std::vector<uint8_t> prepared_way = DecodeOneWay(answer, kLinkViewSize, &prepared);
+    EXPECT_EQ(Buffer(2, kControlZ), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4}))
+        << "the second record's four bytes over the first's two";
+    EXPECT_EQ(Buffer(2, kControlU), (std::vector<uint8_t>{0xC1, 0xC2, 0, 0}));
+    EXPECT_TRUE(walked == prepared_way) << "the prepared decode left the table or the block otherwise than the walk";
+}
+
+}  // namespace

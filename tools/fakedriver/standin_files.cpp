@@ -69,9 +69,22 @@ void ReadSettings(StandinSettings* settings) {
     }
 }
 
+// The journal stays open from the first call to the end of the process: opening and closing it
+// for each of a cycle's 48 calls cost the run under Wine several milliseconds a cycle, time the
+// real driver never takes. Each line is still one append, written through at once, so a test
+// reading the journal while the program runs sees every call as it happens.
+static HANDLE OpenJournal() {
+    static HANDLE journal = INVALID_HANDLE_VALUE;
+    if (journal == INVALID_HANDLE_VALUE) {
+        char path[MAX_PATH + 32];
+        if (!PathBesideLibrary(kJournalName, path, sizeof path)) return INVALID_HANDLE_VALUE;
+        journal = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    }
+    return journal;
+}
+
 void AppendJournal(const char* function, const char* device, const char* result, const uint8_t* report) {
-    char path[MAX_PATH + 32];
-    if (!PathBesideLibrary(kJournalName, path, sizeof path)) return;
     char line[64 + 2 * kStandinReportSize + 4];
     int length = snprintf(line, sizeof line, "%lu %s %s %s", (unsigned long)GetTickCount(), function, device, result);
     if (report != NULL) {
@@ -82,10 +95,8 @@ void AppendJournal(const char* function, const char* device, const char* result,
     }
     line[length++] = '\r';
     line[length++] = '\n';
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) return;
+    HANDLE journal = OpenJournal();
+    if (journal == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
-    WriteFile(file, line, (DWORD)length, &written, NULL);
-    CloseHandle(file);
+    WriteFile(journal, line, (DWORD)length, &written, NULL);
 }

@@ -1,0 +1,67 @@
+// Fuzzes quillmere-plot's reader and page with arbitrary log bytes. Every line the reader takes
+// as a change line must be exactly the line the program would have written for that event (so
+// no damaged line passes for a value), every line is accounted for, and the page is always whole.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "plot/plot.h"
+
+namespace {
+
+const char* const kCompass[4] = {"North", "East", "South", "West"};
+
+// The line the program writes for a change event: "% 9d: Joy %d: %s = value\r\n".
+std::string FormatChange(const LogEvent& e) {
+    char value[32];
+    if (e.control < kFirstButtonGroup) {
+        snprintf(value, sizeof value, "%d", (int)e.value);
+    } else if (e.control < kFirstHat) {
+        snprintf(value, sizeof value, "x%08X", (unsigned)e.value);
+    } else if (e.hat == kHatOff) {
+        snprintf(value, sizeof value, "Off");
+    } else if (e.hat == kHatCompass) {
+        if (e.value < 0 || e.value > 3) abort();
+        snprintf(value, sizeof value, "%s", kCompass[e.value]);
+    } else {
+        snprintf(value, sizeof value, "%.2f", (double)e.value / 100.0);
+    }
+    char line[128];
+    snprintf(line, sizeof line, "% 9d: Joy %d: %s = %s\r\n", (int)(int32_t)e.stamp, e.device,
+             kChangeLabels[e.control], value);
+    return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* bytes = (const char*)data;
+    size_t lines = 0;
+    for (size_t at = 0; at < size;) {
+        const char* feed = (const char*)memchr(bytes + at, '\n', size - at);
+        size_t length = feed != nullptr ? (size_t)(feed - (bytes + at)) + 1 : size - at;
+        LogEvent e;
+        LogLineKind kind = ParseLogLine(bytes + at, length, &e);
+        if (kind == kLineChange) {
+            if (e.device < 1 || e.device > kPlotDevices || e.control < 0 || e.control >= kPlotControls) abort();
+            if (FormatChange(e) != std::string(bytes + at, length)) abort();
+        }
+        if ((kind == kLineJunk || kind == kLineTruncated) && e.why == nullptr) abort();
+        if (kind == kLineTruncated && feed != nullptr) abort();
+        at += length;
+        ++lines;
+    }
+
+    static PlotRun run;
+    run = PlotRun();
+    ReadLog(bytes, size, "fuzz.log", &run, nullptr);
+    if (run.lines != lines) abort();
+    if (run.changes + run.skipped + run.batches > run.lines) abort();
+    std::string page;
+    WritePlotPage(run, "fuzz.log", &page);
+    static const char kEnd[] = "</body></html>\n";
+    if (page.size() < sizeof kEnd || page.compare(page.size() - (sizeof kEnd - 1), sizeof kEnd - 1, kEnd) != 0) abort();
+    return 0;
+}

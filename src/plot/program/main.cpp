@@ -1,0 +1,117 @@
+// quillmere-plot [LOG] [-o PAGE]: draws a run's log as one HTML page. Without LOG it reads the log
+// that Quillmere.exe in this program's folder writes; without -o it writes the page beside the
+// log, with the log's name and ".html". Lines it cannot read are named on standard error and
+// skipped; the page shows the rest.
+//
+// Exit codes: 0 the page was written; 1 the log could not be read or the page not written;
+// 2 the command line was wrong.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "plot/plot.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: quillmere-plot [LOG] [-o PAGE]\n"
+    "  LOG   the log to draw (default: Quillmere.log beside this program)\n"
+    "  PAGE  the page to write (default: LOG with .html in place of its extension)\n";
+
+// This program's own path, so the default log is found beside it whatever the current folder.
+std::string ProgramPath(void) {
+    char path[4096];
+#ifdef _WIN32
+    DWORD n = GetModuleFileNameA(nullptr, path, (DWORD)sizeof path);
+    if (n == 0 || n >= sizeof path) return std::string();
+    return std::string(path, n);
+#else
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || (size_t)n >= sizeof path) return std::string();
+    return std::string(path, (size_t)n);
+#endif
+}
+
+bool ReadWholeFile(const char* path, std::string* bytes) {
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) return false;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+bool WriteWholeFile(const char* path, const std::string& bytes) {
+    FILE* f = fopen(path, "wb");
+    if (f == nullptr) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* logArg = nullptr;
+    const char* pageArg = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        if (strcmp(argv[i], "-o") == 0) {
+            if (i + 1 >= argc || pageArg != nullptr) {
+                fputs(kUsage, stderr);
+                return 2;
+            }
+            pageArg = argv[++i];
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            fprintf(stderr, "quillmere-plot: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        } else if (logArg == nullptr) {
+            logArg = argv[i];
+        } else {
+            fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    std::string logPath = logArg != nullptr ? logArg : DefaultLogPath(ProgramPath().c_str());
+    std::string pagePath = pageArg != nullptr ? pageArg : DefaultChartPath(logPath.c_str());
+    if (pagePath == logPath) {
+        fprintf(stderr, "quillmere-plot: the page would overwrite the log %s\n", logPath.c_str());
+        return 2;
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    std::string bytes;
+    if (!ReadWholeFile(logPath.c_str(), &bytes)) {
+        fprintf(stderr, "quillmere-plot: cannot read %s: %s\n", logPath.c_str(), strerror(errno));
+        return 1;
+    }
+    // The run is large (sixteen devices' series); it lives on the heap, not the stack.
+    PlotRun* run = new PlotRun();
+    ReadLog(bytes.data(), bytes.size(), logPath.c_str(), run, stderr);
+    std::string page;
+    WritePlotPage(*run, logPath.c_str(), &page);
+    if (!WriteWholeFile(pagePath.c_str(), page)) {
+        fprintf(stderr, "quillmere-plot: cannot write %s: %s\n", pagePath.c_str(), strerror(errno));
+        delete run;
+        return 1;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("quillmere-plot: %s: %llu lines, %llu changes, %llu errors, %llu skipped -> %s (%zu bytes, %.2f s)\n",
+           logPath.c_str(), (unsigned long long)run->lines, (unsigned long long)run->changes,
+           (unsigned long long)run->errors, (unsigned long long)run->skipped, pagePath.c_str(), page.size(),
+           seconds);
+    delete run;
+    return 0;
+}

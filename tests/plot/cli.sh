@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# quillmere-plot as a user runs it: the default log beside the program and the page beside the
+# log, a damaged log that still gives its page with a line on standard error per skipped line,
+# and the exit codes of a missing log and a wrong command line.
+#   cli.sh QUILLMERE_PLOT WORKDIR
+set -euo pipefail
+plot=$1
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work"
+mkdir -p "$work/app" "$work/elsewhere"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_eq() { [ "$2" == "$3" ] || fail "$1: got [$2], expected [$3]"; }
+
+# No arguments: Quillmere.log beside the program, whatever the current folder.
+cp "$plot" "$work/app/quillmere-plot"
+cp "$here/sample.log" "$work/app/Quillmere.log"
+rc=0
+(cd "$work/elsewhere" && "$work/app/quillmere-plot" >out.txt 2>err.txt) || rc=$?
+expect_eq "exit code, default files" "$rc" 0
+[ -s "$work/app/Quillmere.html" ] || fail "no Quillmere.html beside the default log"
+expect_eq "files written in the current folder" "$(ls "$work/elsewhere")" "$(printf 'err.txt\nout.txt')"
+expect_eq "standard error, whole log" "$(cat "$work/elsewhere/err.txt")" ""
+
+# A damaged log cut off mid-line: every good line counts, each bad one is named.
+{
+    head -c 2000 "$here/sample.log"
+    printf 'garbage from elsewhere\n'
+    printf '      999: Joy 1: X = 99999\r\n'
+    printf '     1000: Joy 1: X = 5\r\n\n'
+    printf '     1050: Joy 1: X = 1'
+} >"$work/damaged.log"
+rc=0
+"$plot" "$work/damaged.log" >"$work/damaged.out" 2>"$work/damaged.err" || rc=$?
+expect_eq "exit code, damaged log" "$rc" 0
+[ -s "$work/damaged.html" ] || fail "no damaged.html beside the damaged log"
+skipped=$(grep -c 'skipped' "$work/damaged.err" || true)
+# The sample's part cut at 2000 bytes (its last line running on into the garbage), the value out
+# of range, the cut last line: three lines skipped, one line each on standard error.
+expect_eq "lines skipped" "$skipped" 3
+expect_eq "lines on standard error" "$(wc -l <"$work/damaged.err")" 3
+grep -q 'skipped: no stamp and no CR LF: ".*garbage from elsewhere"' "$work/damaged.err" || fail "garbage not named"
+grep -q 'skipped: damaged change line: axis value' "$work/damaged.err" || fail "axis value 99999 not named"
+grep -q 'skipped: last line cut off' "$work/damaged.err" || fail "cut last line not named"
+grep -q "<b class=\"skipped\">$skipped</b>" "$work/damaged.html" || fail "the page does not say $skipped lines skipped"
+grep -q '<section class="panel" data-device="1">' "$work/damaged.html" || fail "device 1 lost with the damage"
+
+# Failures: a missing log (1), a page that would overwrite the log, an unknown option (2).
+rc=0
+"$plot" "$work/missing.log" >/dev/null 2>"$work/missing.err" || rc=$?
+expect_eq "exit code, missing log" "$rc" 1
+grep -q 'cannot read' "$work/missing.err" || fail "missing log not reported"
+[ -e "$work/missing.html" ] && fail "a page written for a missing log"
+rc=0
+"$plot" "$work/damaged.log" -o "$work/damaged.log" >/dev/null 2>&1 || rc=$?
+expect_eq "exit code, page over the log" "$rc" 2
+rc=0
+"$plot" --frobnicate >/dev/null 2>&1 || rc=$?
+expect_eq "exit code, unknown option" "$rc" 2
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all checks passed"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The chart in a real browser: quillmere-plot draws tests/plot/sample.log, headless Chromium
+# parses the page (--dump-dom) and takes its picture (--screenshot), and check_render.py counts
+# the panels, axis lines, hats, button lanes and error marks in the browser's DOM and looks for
+# each kind of series in the picture. Leaves sample.html and sample.png in WORKDIR.
+#   render_chart.sh QUILLMERE_PLOT WORKDIR
+set -euo pipefail
+plot=$1
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+browser=$(command -v chromium || true)
+[ -n "$browser" ] || { echo "render_chart: chromium is not installed (scripts/test.sh installs it)"; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/profile"
+# From the fixture's folder, so the page's header names the log as a user would see it.
+(cd "$here" && "$plot" sample.log -o "$work/sample.html")
+
+# The browser runs in a process group of its own, so whatever it starts ends with it, however
+# this script ends. As root it needs --no-sandbox; its profile lives in WORKDIR, not in $HOME.
+group=""
+finish() {
+    if [ -n "$group" ] && kill -0 -- "-$group" 2>/dev/null; then
+        kill -TERM -- "-$group" 2>/dev/null || true
+        sleep 1
+        kill -KILL -- "-$group" 2>/dev/null || true
+    fi
+}
+trap finish EXIT
+browse() {  # browse OUTPUT ARGS...: one headless run, up to 90 s
+    local out=$1
+    shift
+    local flags=(--headless --disable-gpu --hide-scrollbars --no-first-run --user-data-dir="$work/profile")
+    [ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
+    setsid "$browser" "${flags[@]}" "$@" >"$out" 2>"$out.stderr" &
+    group=$!
+    local waited=0
+    while kill -0 "$group" 2>/dev/null; do
+        if [ "$waited" -ge 900 ]; then
+            echo "render_chart: chromium did not finish within 90 s"
+            exit 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$group" || { echo "render_chart: chromium failed:"; tail -5 "$out.stderr"; exit 1; }
+    finish
+    group=""
+}
+page="file://$work/sample.html"
+browse "$work/dom.html" --dump-dom "$page"
+browse "$work/screenshot.log" --screenshot="$work/sample.png" --window-size=1140,720 "$page"
+[ -s "$work/sample.png" ] || { echo "render_chart: no screenshot"; exit 1; }
+
+# What tests/plot/make_sample.py says the sample holds.
+python3 "$here/check_render.py" "$work/dom.html" "$work/sample.png" 2 3 3 5 2

@@ -1,0 +1,253 @@
+// The run read from a whole log, and the page drawn from it: what a cut, damaged or late-begun
+// log still gives, what the page shows of each series, and that a long run stays light.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "plot/plot.h"
+
+namespace {
+
+const char kOpened[] = "********* \"Quillmere\" Log file opened *********\r\n";
+const char kClosed[] = "********* \"Quillmere\" Log file closed *********\r\n";
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Reads |log| into |run| and returns what went to standard error.
+std::string Read(const std::string& log, PlotRun* run) {
+    FILE* err = tmpfile();
+    ReadLog(log.data(), log.size(), "test.log", run, err);
+    std::string text;
+    rewind(err);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, err)) > 0) text.append(buffer, n);
+    fclose(err);
+    return text;
+}
+
+struct LogCase {
+    const char* what;
+    std::string log;
+    uint64_t changes, errors, skipped, marks;
+    uint32_t firstTime, lastTime;
+    const char* stderrHas;  // a skipped line's report must name it; nullptr: nothing skipped
+};
+
+const LogCase kLogs[] = {
+    {"a whole run",
+     std::string(kOpened) + "        0: vJoy device 1 is free\r\n       50: Joy 1: X = 0\r\n       50: Joy 1: POV1 = Off\r\n\n"
+         "      100: Joy 1: X = 120\r\n\n" + kClosed,
+     3, 0, 0, 1, 0, 100, nullptr},
+    {"killed mid-line",
+     std::string(kOpened) + "       50: Joy 1: X = 0\r\n\n      100: Joy 1: X = 12",
+     1, 0, 1, 0, 50, 50, "test.log:4: skipped: last line cut off"},
+    {"damaged and foreign lines",
+     std::string(kOpened) + "       50: Joy 1: X = 0\r\ngarbage\n       60: Joy 1: X = 1x\r\n      70: Joy 1: X = 5\r\n"
+         "      100: Joy 1: X = 7\r\n",
+     2, 0, 3, 0, 50, 100, "test.log:3: skipped: no stamp and no CR LF: \"garbage\""},
+    {"logging switched on mid-way: stamps start late, only changes appear",
+     std::string(kOpened) + "    35000: Joy 2: Y = -40\r\n\n    35050: Joy 2: Y = -41\r\n\n",
+     2, 0, 0, 0, 35000, 35050, nullptr},
+    {"a two-line message and an error",
+     std::string(kOpened) + "      100: vJoy device 3 is already owned by another feeder\nCannot continue\r\n"
+         "      150: Error 2 reported: failed to send message to KAVORN\r\n",
+     0, 1, 0, 2, 100, 150, nullptr},
+    {"text without a stamp, no message open",
+     std::string(kOpened) + "       50: Joy 1: X = 0\r\nCannot continue\r\n",
+     1, 0, 1, 0, 50, 50, "text without a stamp"},
+    {"a stamp earlier than the line before",
+     std::string(kOpened) + "      100: Joy 1: X = 0\r\n       50: Joy 1: X = 1\r\n",
+     1, 0, 1, 0, 100, 100, "stamp earlier than the line before"},
+    {"stamps past 2^31 ms go on in order",
+     std::string(kOpened) + " 2147483647: Joy 1: X = 0\r\n-2147483646: Joy 1: X = 1\r\n",
+     2, 0, 0, 0, 2147483647u, 2147483650u, nullptr},
+    {"not a log at all", std::string("\x7f" "ELF\x02\x01\x01\n\x00\x00\n", 10), 0, 0, 2, 0, 0, 0, "test.log:2"},
+};
+
+TEST(PlotReadLog, WhatEachLogGives) {
+    for (const LogCase& c : kLogs) {
+        SCOPED_TRACE(c.what);
+        PlotRun* run = new PlotRun();
+        std::string err = Read(c.log, run);
+        EXPECT_EQ(run->changes, c.changes);
+        EXPECT_EQ(run->errors, c.errors);
+        EXPECT_EQ(run->skipped, c.skipped);
+        EXPECT_EQ(run->marks.size(), c.marks);
+        EXPECT_EQ(run->firstTime, c.firstTime);
+        EXPECT_EQ(run->lastTime, c.lastTime);
+        // One line on standard error for each line skipped, and none otherwise.
+        EXPECT_EQ(Count(err, "\n"), c.skipped) << err;
+        if (c.stderrHas != nullptr) {
+            EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err;
+        }
+        delete run;
+    }
+}
+
+TEST(PlotReadLog, TwoLineMessageIsOneMark) {
+    PlotRun* run = new PlotRun();
+    Read(kLogs[4].log, run);
+    ASSERT_EQ(run->marks.size(), 2u);
+    EXPECT_EQ(run->marks[0].text, "vJoy device 3 is already owned by another feeder\nCannot continue");
+    EXPECT_EQ(run->marks[0].error, 0);
+    EXPECT_EQ(run->marks[1].text, "Error 2 reported: failed to send message to KAVORN");
+    EXPECT_EQ(run->marks[1].error, 1);
+    delete run;
+}
+
+// The series keep the values as logged: hats as bearings, a compass point as its bearing.
+TEST(PlotReadLog, SeriesValues) {
+    std::string log = std::string(kOpened) +
+                      "       50: Joy 3: POV1 = Off\r\n       50: Joy 3: POV2 = West\r\n"
+                      "       50: Joy 4: POV1 = 359.99\r\n       50: Joy 4: Btns 96-127 = x80000000\r\n\n";
+    PlotRun* run = new PlotRun();
+    Read(log, run);
+    ASSERT_EQ(run->series[3][kFirstHat].size(), 1u);
+    EXPECT_EQ(run->series[3][kFirstHat][0].value, kHatOffValue);
+    EXPECT_EQ(run->series[3][kFirstHat + 1][0].value, 27000);
+    EXPECT_EQ(run->compassHat[3][kFirstHat + 1], 1);
+    EXPECT_EQ(run->compassHat[4][kFirstHat], 0);
+    EXPECT_EQ(run->series[4][kFirstHat][0].value, 35999);
+    EXPECT_EQ((uint32_t)run->series[4][11][0].value, 0x80000000u);
+    delete run;
+}
+
+std::string SamplePage(void) {
+    std::ifstream in(QM_SOURCE_DIR "/tests/plot/sample.log", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string log = bytes.str();
+    PlotRun* run = new PlotRun();
+    Read(log, run);
+    std::string page;
+    WritePlotPage(*run, "sample.log", &page);
+    delete run;
+    return page;
+}
+
+// tests/plot/make_sample.py says what the sample's chart must hold.
+TEST(PlotPage, SampleShowsEverySeries) {
+    std::string page = SamplePage();
+    EXPECT_EQ(Count(page, "<section class=\"panel\""), 2u);
+    EXPECT_EQ(Count(page, "class=\"axis-line\""), 3u);
+    EXPECT_EQ(Count(page, "<g class=\"hat\""), 3u);
+    EXPECT_EQ(Count(page, "<g class=\"lane\""), 5u);
+    EXPECT_EQ(Count(page, "class=\"error-mark\""), 2u);
+    EXPECT_EQ(Count(page, "class=\"message-mark\""), 2u);
+    for (const char* button : {"\"0\"", "\"1\"", "\"5\"", "\"32\"", "\"63\""}) {
+        EXPECT_NE(page.find(std::string("data-button=") + button), std::string::npos) << button;
+    }
+    // Nothing is fetched: no external reference of any kind.
+    EXPECT_EQ(page.find("http"), std::string::npos);
+    EXPECT_EQ(page.find(" src="), std::string::npos);
+    EXPECT_EQ(page.find("<link"), std::string::npos);
+}
+
+// The path of one series inside the page, by the class of its element and its control.
+std::string PathOf(const std::string& page, const std::string& group, const char* pathClass) {
+    size_t at = page.find(group);
+    if (at == std::string::npos) return "";
+    at = page.find(std::string("class=\"") + pathClass + "\" d=\"", at);
+    if (at == std::string::npos) return "";
+    at = page.find("d=\"", at) + 3;
+    return page.substr(at, page.find('"', at) - at);
+}
+
+// An axis that jumps between its ends at every line of a long run: the path is bounded by the
+// columns, not the lines, and still reaches both ends.
+TEST(PlotPage, LongRunStaysLight) {
+    PlotRun* run = new PlotRun();
+    run->anyTime = 1;
+    run->firstTime = 0;
+    const uint32_t kLines = 600000;  // ten minutes of a line every millisecond
+    for (uint32_t t = 0; t < kLines; ++t) {
+        run->series[1][0].push_back(PlotPoint{t, (t & 1) ? 16383 : -16384});
+        run->series[1][kFirstButtonGroup].push_back(PlotPoint{t, (int32_t)(t & 1)});
+    }
+    run->lastTime = kLines - 1;
+    run->changes = 2 * kLines;
+    std::string page;
+    WritePlotPage(*run, "long.log", &page);
+    std::string axis = PathOf(page, "data-control=\"X\"", "axis-line");
+    ASSERT_FALSE(axis.empty());
+    EXPECT_LT(axis.size(), (size_t)kPlotColumns * 16);
+    EXPECT_NE(axis.find("V0"), std::string::npos) << "the top of the strip (16383)";
+    EXPECT_NE(axis.find("V39"), std::string::npos) << "the bottom of the strip (-16384)";
+    // A button that flips within every column is one pale bar over the whole run.
+    std::string mixed = PathOf(page, "data-button=\"0\"", "lane-mix");
+    EXPECT_EQ(Count(mixed, "M"), 1u) << mixed;
+    EXPECT_LT(page.size(), 100000u);
+    delete run;
+}
+
+// A hat that is centred for a while lifts its line there and draws "off" instead.
+TEST(PlotPage, CentredHatBreaksItsLine) {
+    std::string log = std::string(kOpened) +
+                      "        0: Joy 1: POV1 = 90.00\r\n\n     1000: Joy 1: POV1 = Off\r\n\n"
+                      "     2000: Joy 1: POV1 = 180.00\r\n\n     3000: Joy 1: X = 0\r\n\n";
+    PlotRun* run = new PlotRun();
+    Read(log, run);
+    std::string page;
+    WritePlotPage(*run, "hat.log", &page);
+    std::string line = PathOf(page, "data-control=\"POV1\"", "hat-line");
+    std::string off = PathOf(page, "data-control=\"POV1\"", "hat-off");
+    EXPECT_EQ(Count(line, "M"), 2u) << line;
+    EXPECT_EQ(Count(off, "M"), 1u) << off;
+    // The off bar covers the second second of the run's three, columns 320 to 639, and column 640,
+    // whose time holds the last of "off" and the first of 180.00.
+    EXPECT_NE(off.find("M430 "), std::string::npos) << off;
+    EXPECT_NE(off.find("h321"), std::string::npos) << off;
+    delete run;
+}
+
+// Texts from the log reach the page as text, never as markup.
+TEST(PlotPage, TextIsEscaped) {
+    std::string log = std::string(kOpened) + "       50: Error: <script>alert(1)</script> & \"x\"\r\n";
+    PlotRun* run = new PlotRun();
+    Read(log, run);
+    std::string page;
+    WritePlotPage(*run, "a<b>.log", &page);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;x&quot;"), std::string::npos);
+    EXPECT_NE(page.find("No change of any device"), std::string::npos);
+    delete run;
+}
+
+struct PathCase {
+    const char* from;
+    const char* expected;
+};
+
+TEST(PlotPaths, DefaultLogBesideTheProgram) {
+    const PathCase cases[] = {
+        {"C:\\Games\\Feeder\\quillmere-plot.exe", "C:\\Games\\Feeder\\Quillmere.log"},
+        {"/opt/qm/bin/quillmere-plot", "/opt/qm/bin/Quillmere.log"},
+        {"D:\\My.Tools\\quillmere-plot.exe", "D:\\My.Tools\\Quillmere.log"},
+        {"quillmere-plot", "Quillmere.log"},
+        {"", "Quillmere.log"},
+    };
+    for (const PathCase& c : cases) EXPECT_EQ(DefaultLogPath(c.from), c.expected) << c.from;
+}
+
+TEST(PlotPaths, DefaultChartBesideTheLog) {
+    const PathCase cases[] = {
+        {"Quillmere.log", "Quillmere.html"},
+        {"C:\\Games\\Feeder\\Quillmere.log", "C:\\Games\\Feeder\\Quillmere.html"},
+        {"D:\\My.Tools\\run", "D:\\My.Tools\\run.html"},
+        {"runs/a.b.log", "runs/a.b.html"},
+        {"runs.d/log", "runs.d/log.html"},
+        {".log", ".log.html"},
+    };
+    for (const PathCase& c : cases) EXPECT_EQ(DefaultChartPath(c.from), c.expected) << c.from;
+}
+
+}  // namespace

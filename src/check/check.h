@@ -57,6 +57,10 @@ struct FileScan {
 // be opened.
 int ScanFile(const char* path, FileScan* scan);
 
+// Whether two section or key names are the same as a profile read matches them: ASCII letters
+// without regard to case, nothing else folded.
+int SameNameIgnoringCase(const char* a, const char* b);
+
 // --- the findings ---
 
 enum Verdict {

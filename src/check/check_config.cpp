@@ -41,16 +41,6 @@ void NoteReading(const KeyReading* reading) {
     if (reading->entry != nullptr) r->entry = *reading->entry;
 }
 
-int SameNameIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'a' && x <= 'z') x = (char)(x - 32);
-        if (y >= 'a' && y <= 'z') y = (char)(y - 32);
-        if (x != y) return 0;
-        if (x == '\0') return 1;
-    }
-}
-
 // The key of a device section that |name| is, as a profile read matches key names: a control
 // index, kPovSwitchSlot, or -1 for a name no read asks for.
 int DeviceKeySlot(const char* name) {

@@ -22,16 +22,6 @@ void CopyTrimmed(const char* begin, const char* end, char* out, size_t size) {
     out[n] = '\0';
 }
 
-int SameNameIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'a' && x <= 'z') x = (char)(x - 32);
-        if (y >= 'a' && y <= 'z') y = (char)(y - 32);
-        if (x != y) return 0;
-        if (x == '\0') return 1;
-    }
-}
-
 // Which of the program's sections |name| is, as a profile read matches names: without regard to
 // case, the device sections named exactly as the loader names them.
 int SectionDevice(const char* name) {
@@ -137,4 +127,14 @@ int ScanFile(const char* path, FileScan* scan) {
     scan->lineCount = line - 1;
     fclose(file);
     return 1;
+}
+
+int SameNameIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'a' && x <= 'z') x = (char)(x - 32);
+        if (y >= 'a' && y <= 'z') y = (char)(y - 32);
+        if (x != y) return 0;
+        if (x == '\0') return 1;
+    }
 }

@@ -39,6 +39,21 @@ assert delay <= limit, "the new values came %d ms after the window, limit %d ms"
 PY
 }
 
+# feeds_from_simulator DIR SCENARIO JOURNAL_AT: starts a simulator playing SCENARIO (X 40000,
+# buttons 0x1234), requires its values at the driver in time, counted from journal line
+# JOURNAL_AT, then closes the program (exit code 0) and the simulator; no box at any point.
+feeds_from_simulator() {
+    local dir=$1 scenario=$2 journal_at=$3
+    qm_start_host "$dir" --scenario "$scenario"
+    qm_wait "$dir" 30 "the simulator's values at the driver" \
+        "make_report(1, {16: convert_axis(40000, 0, 65535), 76: 0x1234, 80: 0, 84: 0, 88: 0, 92: 0}) in reports_of(calls, 1)"
+    qm_new_values_in_time "$dir" 40000 $((0x1234)) "$journal_at"
+    qm_stop_program "$dir"
+    qm_expect_eq "exit code" "$QM_EXIT" 0
+    qm_stop_host "$dir"
+    qm_expect_no_boxes "$dir"
+}
+
 # --- the simulator dies mid-run and a new one comes ---
 dir=$(qm_program_case options_follow_restart)
 printf "$ini" >"$dir/Quillmere.ini"
@@ -81,14 +96,7 @@ assert not missed, "%d passes fed no report, the first at %d" % (len(missed), mi
 assert not [c for c in calls[:at_restart] if c[1] == "RelinquishVJD"], "a device was given up"
 PY
 
-qm_start_host "$dir" --scenario scenario2.txt
-qm_wait "$dir" 30 "the new simulator's values at the driver" \
-    "make_report(1, {16: convert_axis(40000, 0, 65535), 76: 0x1234, 80: 0, 84: 0, 88: 0, 92: 0}) in reports_of(calls, 1)"
-qm_new_values_in_time "$dir" 40000 $((0x1234)) "$journal_at_kill"
-qm_stop_program "$dir"
-qm_expect_eq "exit code" "$QM_EXIT" 0
-qm_stop_host "$dir"
-qm_expect_no_boxes "$dir"
+feeds_from_simulator "$dir" scenario2.txt "$journal_at_kill"
 qm_python "$dir" <<'PY'
 import sys, os
 from qm import *
@@ -118,14 +126,7 @@ journal_at_wait=$(wc -l <"$dir/vJoyInterface.journal")
 qm_wait "$dir" 60 "twenty passes while waiting" 'len([c for c in calls if c[1] == "vJoyEnabled"]) >= 20'
 qm_expect_running "while it waited for the simulator"
 qm_expect_no_boxes "$dir"
-qm_start_host "$dir" --scenario scenario.txt
-qm_wait "$dir" 30 "the simulator's values at the driver" \
-    "make_report(1, {16: convert_axis(40000, 0, 65535), 76: 0x1234, 80: 0, 84: 0, 88: 0, 92: 0}) in reports_of(calls, 1)"
-qm_new_values_in_time "$dir" 40000 $((0x1234)) "$journal_at_wait"
-qm_stop_program "$dir"
-qm_expect_eq "exit code" "$QM_EXIT" 0
-qm_stop_host "$dir"
-qm_expect_no_boxes "$dir"
+feeds_from_simulator "$dir" scenario.txt "$journal_at_wait"
 qm_python "$dir" <<'PY'
 import sys, os
 from qm import *

@@ -23,11 +23,11 @@ def main(argv):
     if len(argv) < 4:
         sys.stderr.write(__doc__)
         return 2
-    out, epoch, specs = argv[1], int(argv[2]), argv[3:]
+    out, epoch, pairs = argv[1], int(argv[2]), argv[3:]
     date = time.gmtime(max(epoch, 315532800))[:6]  # the zip format starts in 1980
     entries = {}
-    for spec in specs:
-        name, _, path = spec.partition("=")
+    for pair in pairs:
+        name, _, path = pair.partition("=")
         crlf = path.endswith(":crlf")
         if crlf:
             path = path[: -len(":crlf")]

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the whole Wine tier RUNS times (default 5) while a background load keeps every core busy,
-# then prints a table: test, runs, failures, slowest time. A test that passes only on a quiet
+# then prints a table: test, runs, failures, skips, slowest time. A test that passes only on a quiet
 # machine fails here. The load is started and ended by this script; nothing is left running.
 #   scripts/stress-e2e.sh [RUNS]
 set -euo pipefail
@@ -50,16 +50,20 @@ import xml.etree.ElementTree as ET
 table = {}
 for path in sorted(glob.glob(sys.argv[1] + "/run*.xml")):
     for case in ET.parse(path).getroot().iter("testcase"):
-        row = table.setdefault(case.get("name"), [0, 0, 0.0])
+        row = table.setdefault(case.get("name"), [0, 0, 0, 0.0])
         row[0] += 1
-        if case.find("failure") is not None or case.get("status") not in (None, "run"):
+        # A test that skipped itself (exit code 77: the machine lacks what it needs) neither
+        # passed nor failed; it is counted apart, so the failures stay failures.
+        if case.find("skipped") is not None:
+            row[2] += 1
+        elif case.find("failure") is not None or case.get("status") not in (None, "run"):
             row[1] += 1
-        row[2] = max(row[2], float(case.get("time", "0")))
-print("%-36s %5s %9s %11s" % ("test", "runs", "failures", "slowest s"))
+        row[3] = max(row[3], float(case.get("time", "0")))
+print("%-36s %5s %9s %8s %11s" % ("test", "runs", "failures", "skipped", "slowest s"))
 for name in sorted(table):
-    runs, failures, slowest = table[name]
-    print("%-36s %5d %9d %11.1f" % (name, runs, failures, slowest))
-print("%d runs of the Wine tier under load, %d failures in all" % (
-    int(sys.argv[2]), sum(r[1] for r in table.values())))
+    runs, failures, skipped, slowest = table[name]
+    print("%-36s %5d %9d %8d %11.1f" % (name, runs, failures, skipped, slowest))
+print("%d runs of the Wine tier under load, %d failures in all, %d skipped" % (
+    int(sys.argv[2]), sum(r[1] for r in table.values()), sum(r[2] for r in table.values())))
 PY
 [ "$failed_runs" -eq 0 ]

@@ -6,21 +6,13 @@
 #include <string>
 
 #include "config/config.h"
+#include "config_fixture.h"
 #include "fake_files.h"
 #include "fake_journal.h"
 
 namespace {
 
-class Options : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        base_ = fake::TempPath("Quillmere");
-        fake::SetModulePath(base_ + ".exe");
-        DeriveBaseName(nullptr);
-    }
-    void Write(const std::string& text) { fake::WriteTextFile(base_ + ".ini", text); }
-    std::string base_;
-};
+class Options : public ConfigFileTest {};
 
 struct PeriodCase {
     const char* line;      // the [Options] line, or "" for none

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config_fixture.h"
 #include "fake_files.h"
 #include "fake_journal.h"
 
@@ -161,16 +162,7 @@ TEST(LoadConfiguration, IniPathIgnoresASuffixAlreadyInTheBaseNameBuffer) {
 
 // --- loading from a file ---
 
-class Loader : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        base_ = fake::TempPath("Quillmere");
-        fake::SetModulePath(base_ + ".exe");
-        DeriveBaseName(nullptr);
-    }
-    void Write(const std::string& text) { fake::WriteTextFile(base_ + ".ini", text); }
-    std::string base_;
-};
+class Loader : public ConfigFileTest {};
 
 // The worked example is the block after "The worked example" in the README, so the file users
 // are shown is the file that is tested.

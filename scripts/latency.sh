@@ -9,7 +9,7 @@
 # median should be near half a period and the maximum near one period plus the cycle's own time.
 #   scripts/latency.sh [CHANGES] [PERIOD]   (default 600, one every 103 ms: about a minute)
 # PERIOD runs the program with [Options] PollPeriod=PERIOD (milliseconds); without it the file
-# has no [Options] section and the program polls every 50 ms as it always has. The gaps between
+# has no [Options] section and the program polls every 50 ms, its default. The gaps between
 # reports are the poll ticks as they actually came.
 # QM_BIN names the folder of the built Windows programs (default build/win64/bin).
 set -euo pipefail

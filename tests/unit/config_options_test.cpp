@@ -1,5 +1,5 @@
 // Section [Options]: FollowSimulator and PollPeriod, read with the rest of the file at every load,
-// and the values that leave the program as it always was (no section, no key, a value the loader
+// and the values that leave every setting at its default (no section, no key, a value the loader
 // does not take).
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ const PeriodCase kPeriodCases[] = {
     {"PollPeriod=99999999999999999999\n", 50, "99999999999999999999"},  // never wraps into range
     {"PollPeriod= 20 \n", 20, ""},        // blanks around the number
     {"PollPeriod=+20\n", 20, ""},
-    {"PollPeriod=junk\n", 50, ""},        // not a number: the old behaviour, silently
+    {"PollPeriod=junk\n", 50, ""},        // not a number: the default, silently
     {"PollPeriod=20ms\n", 50, ""},
     {"PollPeriod=20 ; fast\n", 50, ""},   // text after a value is part of the value
     {"PollPeriod=0x14\n", 50, ""},
@@ -96,7 +96,7 @@ TEST_F(Options, FollowSimulatorTakesTheOneYesRule) {
 }
 
 TEST_F(Options, EveryLoadReadsThemAfreshAndAFileWithoutThemGivesTheOldValues) {
-    EXPECT_EQ(FollowSimulator, 0);  // before any load: the old behaviour
+    EXPECT_EQ(FollowSimulator, 0);  // before any load: the default
     EXPECT_EQ(PollPeriod, 50u);
     Write("[Joystick1]\nX=0BC0,2\n[Options]\nFollowSimulator=Yes\nPollPeriod=20\n");
     LoadConfiguration();

@@ -20,7 +20,9 @@ qm_start_gui() {
     dir=$(cd "$1" && pwd)
     shift 2
     case "$exe" in /*) ;; *) exe=$dir/$exe ;; esac
-    (cd "$dir" && exec wine start /wait /unix "$exe" "$@") &
+    # `start /unix` would make the program's own folder its current one; /d names DIR instead (its
+    # Windows spelling, through the prefix's Z: drive).
+    (cd "$dir" && exec wine start /wait /d "Z:${dir//\//\\}" /unix "$exe" "$@") &
     QM_GUI_PID=$!
 }
 

@@ -23,18 +23,17 @@ qm_measure_begin soak
 python3 "$QM_ROOT/scripts/lib/all-moving.py" "$seconds" soak-scenario
 
 qm_measure_start soak-scenario
-program=$QM_PROGRAM_PID
-pid=""
+pid="" program=""
 for _ in $(seq 50); do
     pid=$(wine wintest.exe find-pid Quillmere.exe 2>/dev/null | tr -d '\r') && [ -n "$pid" ] && break
     sleep 0.2
 done
-[ -n "$pid" ] || { echo "soak: Quillmere.exe did not start"; exit 1; }
+program=$(qm_unix_pid Quillmere.exe) || true
+[ -n "$pid" ] && [ -n "$program" ] || { echo "soak: Quillmere.exe did not start"; exit 1; }
 
 # Two views of the same process: Windows' own figures from wintest, and the Unix process that Wine
-# runs it in (the launcher execs into it, so it keeps the pid we started): its anonymous
-# resident memory and open descriptors. Wine may answer 0 for another process's figures; the
-# Unix view is then the one that is judged.
+# runs it in (not the launcher's): its anonymous resident memory and open descriptors. Wine may
+# answer 0 for another process's figures; the Unix view is then the one that is judged.
 sample() {
     local stats rss fds
     stats=$(wine wintest.exe proc-stats "$pid" | tr -d '\r')
@@ -43,7 +42,7 @@ sample() {
     echo "$1 $stats unix_anon=${rss:-0} unix_fds=$fds" | tee -a samples
 }
 
-echo "== soak: ${seconds}s, 16 devices x 16 controls moving; Windows pid $pid"
+echo "== soak: ${seconds}s, 16 devices x 16 controls moving; Windows pid $pid, Unix pid $program"
 : >samples
 start=$(date +%s)
 next=0

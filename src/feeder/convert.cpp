@@ -29,11 +29,11 @@ int BytesOf(const MappingEntry* entry) {
 }
 
 // The value read as the entry's size reads it: its low bytes, sign extended for a negative size.
+// Four bytes are the whole 32-bit value, the width of the range ends, whatever the size's sign.
 int32_t ReadSized(const MappingEntry* entry) {
-    int bits = 8 * BytesOf(entry);
-    uint32_t value = ReadValueBuffer(entry) & (0xFFFFFFFFu >> (32 - bits));
-    if (entry->size < 0 && bits < 32 && (value >> (bits - 1)) & 1u) value |= 0xFFFFFFFFu << bits;
-    return (int32_t)value;
+    int unread = 32 - 8 * BytesOf(entry);
+    uint32_t top = ReadValueBuffer(entry) << unread;  // the bytes read at the top of the word
+    return entry->size < 0 ? (int32_t)top >> unread : (int32_t)(top >> unread);
 }
 
 // |raw| on 1..32768, the second range end's side 1 and the first's 32768; 0 for an entry without

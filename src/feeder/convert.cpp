@@ -50,8 +50,8 @@ int32_t ScaleAxis(const MappingEntry* entry, int32_t raw) {
     } else if (raw > hi) {
         g = kAxisTop;
     } else {
-        int64_t span = hi - lo + 1;
-        g = ((raw - lo) * kAxisTop + span / 2) / span + 1;
+        uint64_t span = (uint64_t)(hi - lo) + 1;
+        g = (int64_t)(((uint64_t)(raw - lo) * kAxisTop + span / 2) / span) + 1;
         if (g > kAxisTop) g = kAxisTop;
     }
     return (int32_t)(first > second ? g : kAxisTop + 1 - g);

@@ -51,14 +51,16 @@ void ConvertHats(int device, uint32_t pov[4]);
 
 // The report's field for axis control |control| (kControlX..kControlT): R lies after U and V.
 inline int32_t* ReportAxis(DeviceReport* report, int control) {
-    int32_t* const field[8] = {&report->axisX, &report->axisY, &report->axisZ, &report->axisR,
-                               &report->axisU, &report->axisV, &report->axisS, &report->axisT};
-    return field[control];
+    static constexpr int32_t DeviceReport::*kFields[8] = {
+        &DeviceReport::axisX, &DeviceReport::axisY, &DeviceReport::axisZ, &DeviceReport::axisR,
+        &DeviceReport::axisU, &DeviceReport::axisV, &DeviceReport::axisS, &DeviceReport::axisT};
+    return &(report->*kFields[control]);
 }
 // The report's field for button group |group| (0..3, Btns1..Btns4).
 inline uint32_t* ReportButtons(DeviceReport* report, int group) {
-    uint32_t* const field[4] = {&report->buttons0, &report->buttons1, &report->buttons2, &report->buttons3};
-    return field[group];
+    static constexpr uint32_t DeviceReport::*kFields[4] = {&DeviceReport::buttons0, &DeviceReport::buttons1,
+                                                           &DeviceReport::buttons2, &DeviceReport::buttons3};
+    return &(report->*kFields[group]);
 }
 
 // --- change log ---

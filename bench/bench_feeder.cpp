@@ -1,15 +1,19 @@
-// One full poll-and-feed cycle at the largest configuration: 16 devices of 16 controls each,
-// read through the link from an in-process host that answers at once, fed through the unit tests'
-// table of driver functions.
-//   Unchanged: the host's values stay put, so the change log compares and writes nothing.
+// One full poll-and-feed cycle at the largest configuration: 16 devices of 16 controls each, axes
+// of four kinds (signed and unsigned, one and two bytes, one range reversed), every value served
+// inside its range so that every axis is scaled by a division. Read through the link from an
+// in-process host that answers at once.
+//   Unchanged: the stand-in host's walk serves values that stay put, through the unit tests' fakes.
 //   Changing:  every value the host serves changes before each cycle, so every control of every
-//              device is logged.
-//   Client only: the unchanged cycle with a host that answers by copying back a block it captured
-//              once, so the figure is the client's own work and not the stand-in host's walk; the
-//              send skips the fakes' fault table and the driver is one that only counts its calls,
-//              so neither the fakes' bookkeeping is in the figure.
-//   Floor:     the same cycle's irreducible work written as plainly as it can be, in this same
-//              run; the program ends by printing the client's time over the floor's.
+//              device is logged, through the fakes' file.
+//   Client:    the program's cycle with a host that answers by copying back a block it captured
+//              (the host's least work), a send without the fakes' fault table and a driver that
+//              only counts the reports; the log is closed, so change lines are formatted and then
+//              dropped. Two data sets: nothing changes, or some controls change at every cycle.
+//   Floor:     the client's work written plainly beside it, on the same data: read the table,
+//              copy a prepared block into the view, copy the host's answer back, check the answered
+//              headers, copy the values, convert, compare with the last report (logging the
+//              changes through the same change log), and call the counting driver. The program
+//              ends by printing the client's time over the floor's for both data sets.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,12 +28,43 @@
 #include "fake_ipc.h"
 #include "fake_journal.h"
 #include "feeder/feeder.h"
+#include "log/log.h"
 #include "simlink/simlink.h"
 
 namespace {
 
 // Offsets laid out so each entry has its own 4 bytes: device d, control i at 0x1000 + 64d + 4i.
 uint16_t OffsetOf(int d, int i) { return (uint16_t)(0x1000 + 64 * d + 4 * i); }
+
+// The axes' sizes and ranges, axis i of device d taking kind (d + i) % 4.
+struct AxisKind {
+    int8_t size;
+    int32_t first, second;
+};
+const AxisKind kAxisKinds[4] = {
+    {-2, -16384, 16383},  // a signed word over its whole range
+    {2, 0, 16383},        // an unsigned word, a quarter of its range
+    {-2, 16383, -16384},  // reversed
+    {1, 0, 255},          // a byte
+};
+
+// The value device d's control i is served with |seed|: axes somewhere inside their range, button
+// groups any bits, continuous hats 0..35999, 4-way hats one of the four directions or centred.
+uint32_t ValueFor(int d, int i, uint32_t seed) {
+    uint32_t h = (seed * 2654435761u) ^ (uint32_t)(d * 16 + i) * 40503u;
+    h ^= h >> 13;
+    h *= 2246822519u;
+    h ^= h >> 16;
+    if (i < kControlBtns1) {
+        const AxisKind& kind = kAxisKinds[(d + i) % 4];
+        int64_t lo = kind.first < kind.second ? kind.first : kind.second;
+        int64_t hi = kind.first < kind.second ? kind.second : kind.first;
+        return (uint32_t)(int32_t)(lo + (int64_t)(h % (uint32_t)(hi - lo + 1)));
+    }
+    if (i < kControlPov1) return h;
+    if (d > 8) return h % 5 == 4 ? 255 : h % 4;
+    return h % 36000;
+}
 
 void SetUpLargestConfiguration() {
     std::string base = fake::TempPath("bench");
@@ -41,13 +76,21 @@ void SetUpLargestConfiguration() {
             MappingEntry* e = &MappingTable[d][i];
             *e = MappingEntry{};
             e->sourceOffset = OffsetOf(d, i);
-            e->size = i < kControlBtns1 ? -2 : (i < kControlPov1 ? 4 : 2);
-            e->firstRangeEnd = -16384;
-            e->secondRangeEnd = 16383;
+            if (i < kControlBtns1) {
+                const AxisKind& kind = kAxisKinds[(d + i) % 4];
+                e->size = kind.size;
+                e->firstRangeEnd = kind.first;
+                e->secondRangeEnd = kind.second;
+            } else if (i < kControlPov1) {
+                const int8_t buttonSizes[4] = {4, 2, 1, -4};
+                e->size = buttonSizes[i - kControlBtns1];
+            } else {
+                e->size = d > 8 ? 1 : 2;  // half the devices with 4-way hats
+            }
         }
     }
     ConfiguredMask = 0xFFFF;
-    PovSwitchMask = 0xFF00;  // half the devices with 4-way hats
+    PovSwitchMask = 0xFF00;
     UseDriverTable(fake::DriverFunctions());
     fake::SetSendFaults(true);
     fake::SetDriverJournal(false);
@@ -61,8 +104,21 @@ void ServeValues(uint32_t seed) {
     uint8_t* space = fake::OffsetSpace();
     for (int d = 1; d <= kDeviceCount; ++d) {
         for (int i = 0; i < kControlCount; ++i) {
-            uint32_t v = seed * 2654435761u + (uint32_t)(d * 16 + i);
-            if (i >= kControlPov1) v %= 36000;
+            uint32_t v = ValueFor(d, i, seed);
+            memcpy(space + OffsetOf(d, i), &v, sizeof v);
+        }
+    }
+}
+
+// Some controls move: of every device the X axis and the first hat, and of devices 1 to 4 the
+// first button group, take the values of |seed|; the rest keep those of seed 1.
+void ServeSomeChanged(uint32_t seed) {
+    ServeValues(1);
+    uint8_t* space = fake::OffsetSpace();
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        for (int i : {(int)kControlX, (int)kControlPov1, (int)kControlBtns1}) {
+            if (i == kControlBtns1 && d > 4) continue;
+            uint32_t v = ValueFor(d, i, seed);
             memcpy(space + OffsetOf(d, i), &v, sizeof v);
         }
     }
@@ -134,12 +190,18 @@ void BM_CycleEveryValueChanging(benchmark::State& state) {
 BENCHMARK(BM_CycleEveryValueChanging);
 
 
-// --- client only: a host that answers from a captured block ---
+// --- the client: a host that answers from captured blocks ---
 
-// The block the stand-in host answered once, in the steady state; replayed as the answer to every
-// later exchange. Copying it back is all a host must at least do, and the floor does the same copy.
-uint8_t CapturedBlock[kLinkViewSize];
-size_t CapturedSize;
+// The blocks the stand-in host answered in the steady state, for seed 1 and for some controls
+// moved; replayed as the answers to later exchanges. Copying one back is all a host must at least
+// do, and the floor does the same copy.
+struct Answer {
+    uint8_t bytes[kLinkViewSize];
+    size_t size;
+};
+Answer Answers[2];
+int NextAnswer;   // which block the replaying host copies back next
+int Alternate;    // 1: the two blocks take turns (some controls change at every cycle); 0: block 0
 
 // The length of a block of read requests up to and including its terminator.
 size_t BlockLength(const uint8_t* view) {
@@ -154,22 +216,24 @@ size_t BlockLength(const uint8_t* view) {
     return at + 4;
 }
 
+Answer* Capturing;
 LRESULT CapturingHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
     LRESULT sent = fake::AnswerBlocks(view, timeout, answer);
-    CapturedSize = BlockLength(view);
-    memcpy(CapturedBlock, view, CapturedSize);
+    Capturing->size = BlockLength(view);
+    memcpy(Capturing->bytes, view, Capturing->size);
     return sent;
 }
 
 LRESULT ReplayingHost(uint8_t* view, UINT, DWORD_PTR* answer) {
-    memcpy(view, CapturedBlock, CapturedSize);
+    const Answer* a = &Answers[NextAnswer];
+    memcpy(view, a->bytes, a->size);
+    NextAnswer ^= Alternate;
     *answer = 1;
     return 1;
 }
 
-// A driver that takes every report and keeps nothing of it: the unit tests' fake keeps each
-// report and counts each call in a table, which a driver does not do for the program. The count
-// of reports is kept, one addition a report, so the case can tell that its cycles ran.
+// A driver that takes every report and keeps nothing of it but their count, one addition a
+// report, so a case can tell that its cycles ran.
 BOOL DRIVER_CALL BareEnabled(void) { return TRUE; }
 int32_t DRIVER_CALL BareStatus(uint32_t) { return 0; }
 BOOL DRIVER_CALL BareDeviceCall(uint32_t) { return TRUE; }
@@ -180,13 +244,35 @@ BOOL DRIVER_CALL BareUpdate(uint32_t, void*) {
 }
 const DriverTable kBareDriver = {BareEnabled, BareStatus, BareDeviceCall, BareRelinquish, BareDeviceCall, BareUpdate};
 
-// From the steady state, captures the host's answer to one more cycle; from then on the host
-// replays it, the send skips the fakes' fault table and the bare driver takes the reports.
-void UseClientOnlyStandIns() {
-    fake::SetHost(CapturingHost);
+// The reports the unit tests' fake driver received last, one per device.
+DeviceReport ClientReports[2][kDeviceCount];
+
+void KeepClientReports(DeviceReport* into) {
+    for (int d = 1; d <= kDeviceCount; ++d) memcpy(&into[d - 1], fake::LastReport(d), sizeof(DeviceReport));
+}
+
+// From the steady state on seed 1: captures the host's answers for seed 1 and for some controls
+// moved (keeping the reports each gave), then closes the log, and from then on the host replays
+// the answers, the send skips the fakes' fault table and the bare driver takes the reports.
+void UseClientStandIns() {
+    SetUpLargestConfiguration();
+    ServeValues(1);
+    WarmUp();
+    for (int k = 0; k < 2; ++k) {
+        if (k == 1) ServeSomeChanged(2);
+        Capturing = &Answers[k];
+        fake::SetHost(CapturingHost);
+        fake::AdvanceClock(50);
+        RunFeedCycle();
+        KeepClientReports(ClientReports[k]);
+    }
+    // Back to block 0's values, so the next cycle of either data set starts from them.
+    fake::SetHost(ReplayingHost);
+    NextAnswer = 0;
+    Alternate = 0;
     fake::AdvanceClock(50);
     RunFeedCycle();
-    fake::SetHost(ReplayingHost);
+    CloseLogFile();
     fake::SetSendFaults(false);
     UseDriverTable(&kBareDriver);
 }
@@ -197,159 +283,191 @@ void UseTestFakes() {
     UseDriverTable(fake::DriverFunctions());
 }
 
-void BM_CycleUnchangedClientOnly(benchmark::State& state) {
-    SetUpLargestConfiguration();
-    ServeValues(1);
-    WarmUp();
-    UseClientOnlyStandIns();
-    TimeSteadyCycles(state);
-    UseTestFakes();
-}
-BENCHMARK(BM_CycleUnchangedClientOnly);
-
 // --- the floor ---
-// The work no implementation of the unchanged cycle can skip, for the largest configuration above,
-// with everything that a load can settle settled beforehand: write 256 request headers and the
-// terminator, copy the answered block once (the host's part), copy 256 values to their buffers,
-// scale 128 axes with ConvertAxis's arithmetic, build 16 reports and compare each with the last.
+// The client's work written plainly, from what a load leaves: the table, and a block of the
+// records to send laid out beside it with each record's buffer and count. The floor keeps its own
+// copy of the table, reads every entry's size and range from it at every cycle as the client
+// does, and sends its reports to the same counting driver.
 
+struct FloorRead {
+    uint8_t* buffer;
+    uint32_t count;
+};
 struct FloorState {
+    MappingEntry table[kDeviceCount + 1][kControlCount];
+    uint8_t records[kLinkViewSize];  // the requests as sent
+    size_t used;
+    FloorRead read[kDeviceCount * kControlCount];
+    int reads;
     uint8_t view[kLinkViewSize];
-    uint8_t answered[kLinkViewSize];
-    size_t blockSize;
-    uint8_t values[kDeviceCount][kControlCount][4];
-    DeviceReport reports[kDeviceCount];
-    DeviceReport previous[kDeviceCount];
-    int changed;
-    // Each axis's range as a load would leave it: read at every poll, like the table's, and not
-    // constants the compiler could fold (a span of 32768 would turn the division into a shift).
-    struct {
-        int32_t lo, hi;
-        uint32_t span, halfSpan;
-    } range[kDeviceCount][8];
+    DeviceReport previous[kDeviceCount + 1];
+    int answer;     // which of Answers the host copies back next
+    int alternate;  // as Alternate
+    int broken;     // an answered header differed from the one sent
 };
 FloorState Floor;
 
-// Every axis of the largest configuration reads 2 signed bytes over the range -16384..16383.
-void SetFloorRanges(FloorState* f) {
-    for (int d = 0; d < kDeviceCount; ++d) {
-        for (int i = 0; i < 8; ++i) {
-            f->range[d][i].lo = -16384;
-            f->range[d][i].hi = 16383;
-            f->range[d][i].span = 32768;
-            f->range[d][i].halfSpan = 16384;
+void PrepareFloor(FloorState* f) {
+    memcpy(f->table, MappingTable, sizeof f->table);
+    f->used = 0;
+    f->reads = 0;
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        for (int i = 0; i < kControlCount; ++i) {
+            MappingEntry* e = &f->table[d][i];
+            if (e->sourceOffset == 0) continue;
+            uint32_t count = (uint32_t)(e->size < 0 ? -e->size : e->size);
+            uint32_t header[4] = {kReadRequestKind, e->sourceOffset, count, ValueBufferReference(d, i)};
+            memcpy(f->records + f->used, header, sizeof header);
+            memset(f->records + f->used + sizeof header, 0, count);
+            f->read[f->reads++] = {e->valueBuffer, count};
+            f->used += sizeof header + count;
         }
     }
+    memset(f->previous, 0, sizeof f->previous);
+    memcpy(&f->previous[1], ClientReports[0], sizeof ClientReports[0]);
+    f->answer = 0;
+    f->broken = 0;
 }
 
-inline uint32_t FloorRequestCount(int i) { return i < kControlBtns1 ? 2 : (i < kControlPov1 ? 4 : 2); }
+// The low |bytes| (1 to 4) of a value buffer.
+inline uint32_t FloorValue(const MappingEntry* e, int bytes) {
+    uint32_t u;
+    memcpy(&u, e->valueBuffer, 4);
+    return u & (0xFFFFFFFFu >> (32 - 8 * bytes));
+}
+
+int32_t FloorAxis(const MappingEntry* e) {
+    if (e->sourceOffset == 0 || e->firstRangeEnd == e->secondRangeEnd) return 0;
+    int bytes = e->size < 0 ? -e->size : e->size;
+    uint32_t u = FloorValue(e, bytes);
+    int64_t raw = bytes == 4 ? (int32_t)u : u;
+    if (bytes < 4 && e->size < 0 && (u >> (8 * bytes - 1)) & 1u) raw -= (int64_t)1 << (8 * bytes);
+    int64_t lo = e->firstRangeEnd < e->secondRangeEnd ? e->firstRangeEnd : e->secondRangeEnd;
+    int64_t hi = e->firstRangeEnd < e->secondRangeEnd ? e->secondRangeEnd : e->firstRangeEnd;
+    int64_t g = 32768;
+    if (raw < lo) {
+        g = 1;
+    } else if (raw <= hi) {
+        int64_t span = hi - lo + 1;
+        g = ((raw - lo) * 32768 + span / 2) / span + 1;
+        if (g > 32768) g = 32768;
+    }
+    return (int32_t)(e->firstRangeEnd > e->secondRangeEnd ? g : 32769 - g);
+}
 
 // Kept out of line so that a profiler can count its calls and instructions.
 __attribute__((noinline)) void RunFloorCycle(FloorState* f) {
-    uint8_t* at = f->view;
+    // The request goes into the view; the host copies its answer back.
+    memcpy(f->view, f->records, f->used);
+    memset(f->view + f->used, 0, 4);
+    const Answer* a = &Answers[f->answer];
+    memcpy(f->view, a->bytes, a->size);
+    f->answer ^= f->alternate;
+    // Each answered header checked against the one sent, each value copied to its buffer.
+    size_t at = 0;
+    for (int k = 0; k < f->reads; ++k) {
+        if (memcmp(f->view + at, f->records + at, kReadRequestHeader) != 0) {
+            f->broken = 1;
+            return;
+        }
+        const uint8_t* data = f->view + at + kReadRequestHeader;
+        switch (f->read[k].count) {
+        case 4: memcpy(f->read[k].buffer, data, 4); break;
+        case 3: memcpy(f->read[k].buffer, data, 3); break;
+        case 2: memcpy(f->read[k].buffer, data, 2); break;
+        default: f->read[k].buffer[0] = data[0]; break;
+        }
+        at += kReadRequestHeader + f->read[k].count;
+    }
     for (int d = 1; d <= kDeviceCount; ++d) {
-        for (int i = 0; i < kControlCount; ++i) {
-            uint32_t header[4] = {kReadRequestKind, OffsetOf(d, i), FloorRequestCount(i),
-                                  ValueBufferReference(d, i)};
-            memcpy(at, header, sizeof header);
-            at += kReadRequestHeader + header[2];
+        const MappingEntry* e = f->table[d];
+        DeviceReport r{};
+        r.device = (uint8_t)d;
+        int32_t* axes[8] = {&r.axisX, &r.axisY, &r.axisZ, &r.axisR, &r.axisU, &r.axisV, &r.axisS, &r.axisT};
+        for (int i = 0; i < 8; ++i) *axes[i] = FloorAxis(&e[i]);
+        uint32_t* buttons[4] = {&r.buttons0, &r.buttons1, &r.buttons2, &r.buttons3};
+        for (int b = 0; b < 4; ++b) {
+            int bytes = e[kControlBtns1 + b].size < 0 ? -e[kControlBtns1 + b].size : e[kControlBtns1 + b].size;
+            *buttons[b] = FloorValue(&e[kControlBtns1 + b], bytes);
         }
-    }
-    memset(at, 0, 4);
-    memcpy(f->view, f->answered, f->blockSize);
-    at = f->view + kReadRequestHeader;
-    for (int d = 0; d < kDeviceCount; ++d) {
-        for (int i = 0; i < kControlCount; ++i) {
-            uint32_t count = FloorRequestCount(i);
-            if (count == 2) {
-                memcpy(f->values[d][i], at, 2);
-            } else {
-                memcpy(f->values[d][i], at, 4);
+        if ((PovSwitchMask >> (d - 1)) & 1u) {
+            uint32_t packed = 0;
+            for (int j = 0; j < 4; ++j) {
+                uint8_t b = e[kControlPov1 + j].valueBuffer[0];
+                packed |= (b == 255 ? 0xFu : b & 3u) << (4 * j);
             }
-            at += kReadRequestHeader + count;
-        }
-    }
-    for (int d = 0; d < kDeviceCount; ++d) {
-        DeviceReport* r = &f->reports[d];
-        int32_t axes[8];
-        for (int i = 0; i < 8; ++i) {
-            int16_t raw;
-            memcpy(&raw, f->values[d][i], 2);
-            int32_t g;
-            if (raw < f->range[d][i].lo) {
-                g = 1;
-            } else if (raw > f->range[d][i].hi) {
-                g = 0x8000;
-            } else {
-                g = (int32_t)(((uint32_t)(raw - f->range[d][i].lo) * 0x8000u + f->range[d][i].halfSpan) /
-                                  f->range[d][i].span + 1);
-            }
-            axes[i] = 0x8000 + 1 - g;  // the second range end is the greater: reversed
-        }
-        r->device = (uint8_t)(d + 1);
-        r->axisX = axes[0];
-        r->axisY = axes[1];
-        r->axisZ = axes[2];
-        r->axisR = axes[3];
-        r->axisU = axes[4];
-        r->axisV = axes[5];
-        r->axisS = axes[6];
-        r->axisT = axes[7];
-        memcpy(&r->buttons0, f->values[d][kControlBtns1], 4);
-        memcpy(&r->buttons1, f->values[d][kControlBtns2], 4);
-        memcpy(&r->buttons2, f->values[d][kControlBtns3], 4);
-        memcpy(&r->buttons3, f->values[d][kControlBtns4], 4);
-        if ((PovSwitchMask >> d) & 1u) {
-            for (int k = 0; k < 4; ++k) {
-                uint32_t packed = kHatCentred;
-                for (int j = k; j < 4; ++j) {
-                    uint8_t b = f->values[d][kControlPov1 + j][0];
-                    packed = (packed >> 4) | ((b == 255 ? 0xFu : (uint32_t)(b & 3)) << 12);
-                }
-                r->pov[k] = packed;
-            }
+            for (int k = 0; k < 4; ++k) r.pov[k] = packed | (0xFFFFu >> (16 - 4 * k));
         } else {
             for (int k = 0; k < 4; ++k) {
-                uint16_t v;
-                memcpy(&v, f->values[d][kControlPov1 + k], 2);
-                r->pov[k] = v % 36000u;
+                int32_t v;
+                memcpy(&v, e[kControlPov1 + k].valueBuffer, 4);
+                r.pov[k] = v < 0 ? 0xFFFFu : (uint32_t)v % 36000u;
             }
         }
-        if (memcmp(r, &f->previous[d], sizeof *r) != 0) {
-            memcpy(&f->previous[d], r, sizeof *r);
-            ++f->changed;
+        if (memcmp(&r, &f->previous[d], sizeof r) != 0) {
+            LogReportChanges(d, &r);
+            f->previous[d] = r;
         }
+        kBareDriver.UpdateVJD((uint32_t)d, &r);
     }
 }
 
-void BM_Floor(benchmark::State& state) {
-    // The answered block is the one the stand-in host gives for the same configuration and values.
-    SetUpLargestConfiguration();
-    ServeValues(1);
-    WarmUp();
-    fake::SetHost(CapturingHost);
-    fake::AdvanceClock(50);
-    RunFeedCycle();
-    Floor = FloorState{};
-    SetFloorRanges(&Floor);
-    memcpy(Floor.answered, CapturedBlock, CapturedSize);
-    Floor.blockSize = CapturedSize;
-    RunFloorCycle(&Floor);
-    // The floor must do the cycle's work, not less: its reports are the ones the driver was sent.
-    for (int d = 1; d <= kDeviceCount; ++d) {
-        if (memcmp(&Floor.reports[d - 1], fake::LastReport(d), sizeof(DeviceReport)) != 0) {
-            state.SkipWithError("the floor's reports differ from the cycle's");
-            return;
+// Runs the floor once on each answer and checks that it sends exactly the client's reports; the
+// client's change log is left holding the reports of answer 0, as the client leaves it.
+bool FloorMatchesClient() {
+    PrepareFloor(&Floor);
+    Floor.answer = 1;
+    Floor.alternate = 1;
+    for (int k : {1, 0}) {
+        RunFloorCycle(&Floor);
+        for (int d = 1; d <= kDeviceCount; ++d) {
+            if (Floor.broken || memcmp(&Floor.previous[d], &ClientReports[k][d - 1], sizeof(DeviceReport)) != 0) {
+                fprintf(stderr, "the floor's report of device %d on answer %d differs from the client's\n", d, k);
+                return false;
+            }
         }
     }
+    Floor.answer = 0;
+    Floor.alternate = 0;
+    return true;
+}
+
+// Times one data set, client or floor. |alternate|: some controls change at every cycle.
+void TimeClient(benchmark::State& state, int alternate) {
+    UseClientStandIns();
+    Alternate = alternate;
+    int before = BareReports;
+    for (auto _ : state) {
+        fake::AdvanceClock(50);
+        RunFeedCycle();
+    }
+    if (BareReports - before < 16 * (int)state.iterations()) state.SkipWithError("cycles did not run");
+    UseTestFakes();
+}
+
+void TimeFloor(benchmark::State& state, int alternate) {
+    UseClientStandIns();
+    if (!FloorMatchesClient()) {
+        state.SkipWithError("the floor's reports differ from the client's");
+        return;
+    }
+    Floor.alternate = alternate;
     for (auto _ : state) {
         RunFloorCycle(&Floor);
-        benchmark::DoNotOptimize(Floor);
         benchmark::ClobberMemory();
     }
-    if (Floor.changed != kDeviceCount) state.SkipWithError("the floor saw changes in the steady state");
+    if (Floor.broken) state.SkipWithError("the floor found a changed header");
+    UseTestFakes();
 }
-BENCHMARK(BM_Floor);
+
+void BM_ClientUnchanged(benchmark::State& state) { TimeClient(state, 0); }
+void BM_FloorUnchanged(benchmark::State& state) { TimeFloor(state, 0); }
+void BM_ClientSomeChanging(benchmark::State& state) { TimeClient(state, 1); }
+void BM_FloorSomeChanging(benchmark::State& state) { TimeFloor(state, 1); }
+BENCHMARK(BM_ClientUnchanged);
+BENCHMARK(BM_FloorUnchanged);
+BENCHMARK(BM_ClientSomeChanging);
+BENCHMARK(BM_FloorSomeChanging);
 
 // --- counts for a profiler ---
 // With --profile-cycles=N the program runs N cycles of each kind below through functions kept out
@@ -357,68 +475,49 @@ BENCHMARK(BM_Floor);
 //   valgrind --tool=callgrind --toggle-collect='*Profile*Cycles*' bench_feeder --profile-cycles=N
 // and each one's inclusive count over N is its count per cycle.
 
-__attribute__((noinline)) void ProfileUnchangedCycles(int n) {
-    fake::SetHost(fake::AnswerBlocks);
+// Each sets its own data set, so no two have the same body for the linker to fold into one.
+__attribute__((noinline)) void ProfileClientUnchangedCycles(int n) {
+    Alternate = 0;
     for (int k = 0; k < n; ++k) {
         fake::AdvanceClock(50);
         RunFeedCycle();
     }
 }
-
-// The client with the fakes' bookkeeping (the fault table's look-up at each send, the test
-// driver's table of reports), as the client-only figure was first taken; the difference from the
-// next is that bookkeeping.
-__attribute__((noinline)) void ProfileClientWithFakesCycles(int n) {
-    fake::SetHost(ReplayingHost);
+__attribute__((noinline)) void ProfileClientSomeChangingCycles(int n) {
+    Alternate = 1;
     for (int k = 0; k < n; ++k) {
         fake::AdvanceClock(50);
         RunFeedCycle();
     }
 }
-
-__attribute__((noinline)) void ProfileClientCycles(int n) {
-    fake::SetHost(ReplayingHost);
-    fake::SetSendFaults(false);
-    UseDriverTable(&kBareDriver);
-    for (int k = 0; k < n; ++k) {
-        fake::AdvanceClock(50);
-        RunFeedCycle();
-    }
-    UseTestFakes();
+__attribute__((noinline)) void ProfileFloorUnchangedCycles(int n) {
+    Floor.alternate = 0;
+    for (int k = 0; k < n; ++k) RunFloorCycle(&Floor);
 }
-
-__attribute__((noinline)) void ProfileFloorCycles(int n) {
-    for (int k = 0; k < n; ++k) {
-        RunFloorCycle(&Floor);
-        benchmark::DoNotOptimize(Floor);
-    }
+__attribute__((noinline)) void ProfileFloorSomeChangingCycles(int n) {
+    Floor.alternate = 1;
+    for (int k = 0; k < n; ++k) RunFloorCycle(&Floor);
 }
 
 int RunProfileCycles(int n) {
-    SetUpLargestConfiguration();
-    ServeValues(1);
-    WarmUp();
-    ProfileUnchangedCycles(n);
-    fake::SetHost(CapturingHost);
-    fake::AdvanceClock(50);
-    RunFeedCycle();
-    ProfileClientWithFakesCycles(n);
-    int bareBefore = BareReports;
-    ProfileClientCycles(n);
-    Floor = FloorState{};
-    SetFloorRanges(&Floor);
-    memcpy(Floor.answered, CapturedBlock, CapturedSize);
-    Floor.blockSize = CapturedSize;
-    RunFloorCycle(&Floor);
-    ProfileFloorCycles(n);
-    int ok = fake::DriverCallCount("UpdateVJD") >= 16 * 2 * n && BareReports - bareBefore == 16 * n && Floor.changed == kDeviceCount;
-    printf("%d cycles of each: %s (%d reports)\n", n, ok ? "ran" : "did not run as expected",
-           fake::DriverCallCount("UpdateVJD"));
+    UseClientStandIns();
+    int before = BareReports;
+    ProfileClientUnchangedCycles(n);
+    ProfileClientSomeChangingCycles(n);
+    int clientReports = BareReports - before;
+    UseTestFakes();
+    UseClientStandIns();
+    bool matches = FloorMatchesClient();
+    before = BareReports;
+    ProfileFloorUnchangedCycles(n);
+    ProfileFloorSomeChangingCycles(n);
+    bool ok = matches && !Floor.broken && clientReports == 32 * n && BareReports - before == 32 * n;
+    printf("%d cycles of each: %s\n", n, ok ? "ran, the floor's reports the client's" : "did not run as expected");
     return ok ? 0 : 1;
 }
 
 // Passes every result on to the console and keeps each benchmark's time per cycle, so the ratio of
-// the client's own work to the floor comes out of the same run.
+// the client's work to the floor's comes out of the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -441,11 +540,13 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto client = reporter.Times.find("BM_CycleUnchangedClientOnly");
-    auto floor = reporter.Times.find("BM_Floor");
-    if (client != reporter.Times.end() && floor != reporter.Times.end() && floor->second > 0) {
-        printf("client only / floor, CPU time per cycle (the median when repeated): %.0f ns / %.0f ns = %.2f\n",
-               client->second, floor->second, client->second / floor->second);
+    for (const char* set : {"Unchanged", "SomeChanging"}) {
+        auto client = reporter.Times.find(std::string("BM_Client") + set);
+        auto floor = reporter.Times.find(std::string("BM_Floor") + set);
+        if (client != reporter.Times.end() && floor != reporter.Times.end() && floor->second > 0) {
+            printf("%s: client / floor, CPU time per cycle (the median when repeated): %.0f ns / %.0f ns = %.2f\n", set,
+                   client->second, floor->second, client->second / floor->second);
+        }
     }
     return 0;
 }

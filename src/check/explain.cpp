@@ -56,6 +56,21 @@ int IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// Device |device|'s first report as the cycle builds it from the table in force (no device has had
+// a report in the checker, so it is built from the initial values).
+DeviceReport FirstReport(int device) {
+    DeviceReport report{};
+    ConvertAxes(device, &report);
+    ConvertButtonGroups(device, &report);
+    ConvertHats(device, report.pov);
+    return report;
+}
+
+uint32_t FirstButtons(const KeyRow* row) {
+    DeviceReport report = FirstReport(row->device);
+    return *ReportButtons(&report, row->control - kControlBtns1);
+}
+
 // What a control that this key does not feed does: the table's entry for it is all zero, or
 // reads nothing, and the conversions make of that what they make of any zero entry.
 void ExplainUnfed(KeyRow* row) {
@@ -67,7 +82,7 @@ void ExplainUnfed(KeyRow* row) {
     } else if (IsAxis(row->control)) {
         FormatText(row->means, sizeof row->means, "the %s gets no source: its field stays 0", control);
     } else if (IsButtons(row->control)) {
-        uint32_t first = ConvertButtons(row->device, row->control);
+        uint32_t first = FirstButtons(row);
         if (first != 0) {
             FormatText(row->means, sizeof row->means, "%s: x%08X in the first report, then all off", control,
                      (unsigned)first);
@@ -82,7 +97,8 @@ void ExplainUnfed(KeyRow* row) {
 
 // The first report's axis position, on the log's centred scale, in words.
 void FormatFirstAxis(const KeyRow* row, char* out, size_t size) {
-    int32_t centred = 16384 - ConvertAxis(row->device, row->control);
+    DeviceReport report = FirstReport(row->device);
+    int32_t centred = 16384 - *ReportAxis(&report, row->control);
     if (centred == 0) {
         FormatText(out, size, "centre");
     } else if (centred == -16384) {
@@ -116,7 +132,7 @@ void ExplainUsed(KeyRow* row, const ParseNotes* notes) {
         }
         if (e->size < 0) Append(row->means, sizeof row->means, " (the sign plays no part)");
         Append(row->means, sizeof row->means, "; first report: x%08X",
-               (unsigned)ConvertButtons(row->device, row->control));
+               (unsigned)FirstButtons(row));
     } else if (HatsAreSwitches(row->device)) {
         FormatText(row->means, sizeof row->means, "%s <- offset %04X, 4-way: its first byte 0 North, 1 East, "
                  "2 South, 3 West, 255 centred; first report: centred", control, e->sourceOffset);

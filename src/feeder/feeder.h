@@ -33,22 +33,35 @@ struct PreparedBlock;
 // it to tell how much of the request block the configuration takes.
 void LayOutReads(PreparedBlock* block);
 
-// The conversions live in convert.cpp, which keeps the size tables they share.
-// Axis (device, control) on the driver's 1..32768 scale; 0 for an entry without a source.
-int32_t ConvertAxis(int device, int control);
-// The eight axes of |device| into |report|'s axis fields, each as ConvertAxis gives it.
+// The conversions (convert.cpp), one call per device and kind of control; the cycle, the checker
+// and the tests all take a device's fields from these.
+// The eight axes of |device| into |report|'s axis fields, on the driver's 1..32768 scale: the
+// value read (before the device's first report, the entry's initial value) held to the range
+// between the entry's ends, the second end giving 1 and the first 32768; 0 for an axis without a
+// source.
 void ConvertAxes(int device, DeviceReport* report);
-// Button group (device, control): the value read, masked to the entry's size and never sign
-// extended; the entry's initial value untouched while the device has not had its first report.
-uint32_t ConvertButtons(int device, int control);
-// The four button groups of |device| (Btns1..Btns4) into |report|'s buttons0..buttons3, each as
-// ConvertButtons gives it.
+// The four button groups of |device| (Btns1..Btns4) into |report|'s buttons0..buttons3: the
+// value read, masked to the entry's size and never sign extended; before the device's first
+// report, the entry's initial value untouched.
 void ConvertButtonGroups(int device, DeviceReport* report);
-// Hat field |hat|+1 (0..3) of |device|: hundredths of a degree or packed 4-way codes;
-// kHatCentred before the device's first report.
-uint32_t ConvertPov(int device, int hat);
-// The four hat fields of |device|, each as ConvertPov gives it.
+// The four hat fields of |device|: hundredths of a degree, or packed 4-way codes (hat j's code in
+// nibble j of every field, field k+1 with the k nibbles below its own hat centred); kHatCentred
+// before the device's first report.
 void ConvertHats(int device, uint32_t pov[4]);
+
+// The report's field for axis control |control| (kControlX..kControlT): R lies after U and V.
+inline int32_t* ReportAxis(DeviceReport* report, int control) {
+    static constexpr int32_t DeviceReport::*kFields[8] = {
+        &DeviceReport::axisX, &DeviceReport::axisY, &DeviceReport::axisZ, &DeviceReport::axisR,
+        &DeviceReport::axisU, &DeviceReport::axisV, &DeviceReport::axisS, &DeviceReport::axisT};
+    return &(report->*kFields[control]);
+}
+// The report's field for button group |group| (0..3, Btns1..Btns4).
+inline uint32_t* ReportButtons(DeviceReport* report, int group) {
+    static constexpr uint32_t DeviceReport::*kFields[4] = {&DeviceReport::buttons0, &DeviceReport::buttons1,
+                                                           &DeviceReport::buttons2, &DeviceReport::buttons3};
+    return &(report->*kFields[group]);
+}
 
 // --- change log ---
 // Logs one line per control of |report| that differs from the device's previous report, then a

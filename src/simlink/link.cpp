@@ -94,11 +94,8 @@ void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
 
 void ClearPreparedBlock(PreparedBlock* block) {
     memset(block->records, 0, sizeof block->records);
-    memset(block->headerMask, 0, sizeof block->headerMask);
-    memset(block->copies, 0, sizeof block->copies);
     block->used = 0;
     block->reads = 0;
-    block->sharedBuffer = 0;
 }
 
 void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, uint32_t destination) {
@@ -111,27 +108,12 @@ void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, u
     StoreField(at + 8, count);
     StoreField(at + 12, destination);
     memset(at + kReadRequestHeader, 0, count);
-    memset(block->headerMask + block->used, 0xFF, kReadRequestHeader);
     // The decoder copies only what the walk would: 1 to 4 bytes to a buffer the reference names.
-    // Anything else copies no byte into a spare, so every record is decoded the same way.
-    static uint8_t spare[kMaxReadCount];
-    static const uint32_t kCountMask[kMaxReadCount + 1] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
     uint8_t* buffer = count != 0 && count <= kMaxReadCount ? ValueBufferFromReference(destination) : nullptr;
     PreparedRead* read = &block->read[block->reads];
-    read->buffer = buffer != nullptr ? buffer : spare;
-    read->mask = buffer != nullptr ? kCountMask[count] : 0;
+    read->buffer = buffer;
+    read->count = buffer != nullptr ? count : 0;
     read->length = (uint32_t)record;
-    if (buffer != nullptr) {
-        uint32_t to = (uint32_t)(buffer - (uint8_t*)MappingTable);
-        for (uint32_t n = 0; n < kMaxReadCount; ++n) {
-            for (uint32_t k = 0; k < block->copies[n]; ++k) {
-                if (block->copy[n][k].to == to) block->sharedBuffer = 1;
-            }
-        }
-        PreparedCopy* copy = &block->copy[count - 1][block->copies[count - 1]++];
-        copy->from = (uint32_t)(block->used + kReadRequestHeader);
-        copy->to = to;
-    }
     block->reads += 1;
     block->used += record;
 }
@@ -161,11 +143,7 @@ static int32_t ExchangeBlock(const PreparedBlock* prepared) {
         LRESULT sent = SendMessageTimeoutA(TargetWindow, MessageId, (WPARAM)LinkAtom, 0, SMTO_BLOCK,
                                            SendTimeout, &answer);
         if (sent != 0 && answer == 1) {
-            if (prepared != nullptr) {
-                DecodePreparedBlock(View, kLinkViewSize, prepared);
-            } else {
-                DecodeRequestBlock(View, kLinkViewSize);
-            }
+            DecodePreparedBlock(View, kLinkViewSize, prepared);
             NextWrite = View;
             return 1;
         }

@@ -28,31 +28,15 @@ enum {
 // every exchange; laying them out afresh each time would be work thrown away. What each record's
 // data goes to is kept beside it, so the answer can be decoded along the known layout.
 struct PreparedRead {
-    uint8_t* buffer;  // where its data goes: its value buffer, or a spare for none
-    uint32_t mask;    // the bytes of its data the walk would copy, as a mask
+    uint8_t* buffer;  // its value buffer, as config resolves the record's destination; null for none
+    uint32_t count;   // the bytes the walk would copy there: the record's count, or 0 for none
     uint32_t length;  // the whole record's: header and data
 };
-// One record's data on its way to its value buffer.
-struct PreparedCopy {
-    uint32_t from;  // where the data lies in the block
-    uint32_t to;    // where the value buffer lies in the MappingTable, in bytes from its start
-};
 struct PreparedBlock {
-    alignas(16) uint8_t records[kLinkViewSize];  // as they go into the view: headers, zeroed data areas
-    // 0xFF under every header byte of the records, 0 under their data and past them: the answer's
-    // headers are checked all at once, in 16-byte strides, against the records sent.
-    alignas(16) uint8_t headerMask[kLinkViewSize];
-    size_t used;                              // bytes of records; the terminator goes here
-    uint32_t reads;                           // records in the block
-    PreparedRead read[kMaxPreparedReads];     // what each record's answer is decoded with
-    // The copies the walk makes, grouped by their length (1 to 4 bytes; group n-1 for n), in record
-    // order within a group, so each group moves its data without a test per record. Records that
-    // copy nothing (no entry named, or a count of 0 or over 4) are in no group.
-    PreparedCopy copy[kMaxReadCount][kMaxPreparedReads];
-    uint32_t copies[kMaxReadCount];
-    // Set when two records name the same value buffer: the last copy must then be the last made,
-    // so the grouped copies, which are out of record order, are not used.
-    int sharedBuffer;
+    uint8_t records[kLinkViewSize];         // as they go into the view: headers, zeroed data areas
+    size_t used;                            // bytes of records; the terminator goes here
+    uint32_t reads;                         // records in the block
+    PreparedRead read[kMaxPreparedReads];   // what each record's answer is decoded with
 };
 
 // The simulator's main window (class "FS98MAIN"), found by the first poll tick; never cleared.
@@ -105,12 +89,13 @@ int32_t ProcessRequestBlock(void);
 // call when nothing is held.
 void CloseLink(void);
 
-// Walks a returned block of |size| bytes and copies each read request's data to the value
-// buffer its destination names. The block came from another process: the walk never reads or
-// writes outside it, and a record it cannot trust ends the walk or copies nothing.
-void DecodeRequestBlock(uint8_t* block, size_t size);
-
-// Decodes an answer to |expected| with exactly DecodeRequestBlock's results. While each record's
-// header is still the one sent, its data goes straight to the buffer kept for it; from the first
-// header the host has changed on, the rest of the block is walked as DecodeRequestBlock walks it.
-void DecodePreparedBlock(uint8_t* block, size_t size, const PreparedBlock* expected);
+// Decodes a block of |size| bytes the host has answered: copies each read request's data to the
+// value buffer its destination names. The block came from another process: nothing outside it is
+// read or written, and a record that cannot be trusted ends the walk or copies nothing. While each
+// record's header is still the one |sent| holds (null: nothing was prepared), its data goes
+// straight to the buffer kept for it; from the first header the host has changed on, the block is
+// walked kind by kind: read requests copy 1 to 4 bytes to the buffer their reference names, write
+// requests are stepped over, a terminator ends the walk, an unknown kind is overwritten with 0 so
+// the block reads as ended there, and a record whose header or data would run past |size| ends
+// the walk with nothing of it read.
+void DecodePreparedBlock(uint8_t* block, size_t size, const PreparedBlock* sent);

@@ -1,9 +1,30 @@
-// Axis scaling and hat encoding, one table per conversion.
+// Axis scaling, button groups and hat encoding, one table per conversion, each run through the
+// per-device conversions the cycle runs.
+#include "convert_oracle.h"
 #include "feeder_support.h"
 
 using namespace feedertest;
 
 namespace {
+
+// Axis |control| of |device| as ConvertAxes gives it.
+int32_t AxisOf(int device, int control) {
+    DeviceReport report{};
+    ConvertAxes(device, &report);
+    return *ReportAxis(&report, control);
+}
+
+uint32_t ButtonsOf(int device, int group) {
+    DeviceReport report{};
+    ConvertButtonGroups(device, &report);
+    return *ReportButtons(&report, group);
+}
+
+uint32_t HatOf(int device, int field) {
+    uint32_t pov[4];
+    ConvertHats(device, pov);
+    return pov[field];
+}
 
 struct AxisCase {
     const char* what;
@@ -57,32 +78,42 @@ const AxisCase kAxisCases[] = {
     {"full 32-bit range, raw 0", 4, 0, INT32_MIN, INT32_MAX, 0, true, 16384},
 };
 
-TEST(ConvertAxis, Table) {
+// Each case on each of the eight axes in turn, the other seven without a source (field 0), so a
+// case also shows that every axis lands in its own field. The oracle is held to the same table.
+TEST(ConvertAxes, Table) {
     for (const AxisCase& c : kAxisCases) {
-        SCOPED_TRACE(c.what);
-        SetEntry(1, kControlX, 0x0BC2, c.size, c.initial, c.first, c.second);
-        SetBuffer(1, kControlX, c.buffer);
-        PrimedMask = c.primed ? 1 : 0;
-        EXPECT_EQ(ConvertAxis(1, kControlX), c.expected);
+        for (int control = kControlX; control <= kControlT; ++control) {
+            SCOPED_TRACE(std::string(c.what) + ", axis control " + std::to_string(control));
+            for (int other = kControlX; other <= kControlT; ++other) SetEntry(1, other, 0, 0);
+            SetEntry(1, control, 0x0BC2, c.size, c.initial, c.first, c.second);
+            SetBuffer(1, control, c.buffer);
+            PrimedMask = c.primed ? 1 : 0;
+            DeviceReport report{};
+            ConvertAxes(1, &report);
+            for (int other = kControlX; other <= kControlT; ++other) {
+                EXPECT_EQ(*ReportAxis(&report, other), other == control ? c.expected : 0) << "axis control " << other;
+            }
+            EXPECT_EQ(oracle::Axis(MappingTable[1][control], c.primed), c.expected) << "the oracle";
+        }
     }
 }
 
-TEST(ConvertAxis, EveryAxisStaysOnTheScaleAcrossAWideRange) {
+TEST(ConvertAxes, EveryAxisStaysOnTheScaleAcrossAWideRange) {
     // Every raw value of a range of 100001 values, in steps, lands inside 1..32768.
     SetEntry(2, kControlT, 0x0100, 4, 0, 0, 100000);
     PrimedMask = 2;
     for (uint32_t raw = 0; raw <= 100000; raw += 7) {
         SetBuffer(2, kControlT, raw);
-        int32_t v = ConvertAxis(2, kControlT);
+        int32_t v = AxisOf(2, kControlT);
         ASSERT_TRUE(v >= 1 && v <= 32768) << "raw " << raw << " gave " << v;
     }
 }
 
-// Ranges of at most 65535 values are scaled on a shorter path than wider ones. Either side of that
-// edge, ends in either order, every value from just below the range to just above it gives what the
-// scale's definition gives, worked out here in 64 bits: g = (distance above the lower end * 32768 +
+// Either side of 65535 values, the widest range whose rounded values all stay on the scale, ends in
+// either order, every value from just below the range to just above it gives what the scale's
+// definition gives, worked out here in 64 bits: g = (distance above the lower end * 32768 +
 // span / 2) / span + 1, held at 32768; the first range end's side is 32768.
-TEST(ConvertAxis, EitherSideOfTheShortPathsEdgeFollowsTheDefinition) {
+TEST(ConvertAxes, EitherSideOfTheWidestExactRangeFollowsTheDefinition) {
     for (int64_t span : {65534, 65535, 65536, 65537}) {
         for (bool reversed : {false, true}) {
             const int64_t lo = -1000, hi = lo + span - 1;
@@ -103,13 +134,13 @@ TEST(ConvertAxis, EitherSideOfTheShortPathsEdgeFollowsTheDefinition) {
                 }
                 int32_t expected = reversed ? fromLow : 32769 - fromLow;
                 SetBuffer(1, kControlY, (uint32_t)(int32_t)raw);
-                ASSERT_EQ(ConvertAxis(1, kControlY), expected) << "raw " << raw;
+                ASSERT_EQ(AxisOf(1, kControlY), expected) << "raw " << raw;
             }
         }
     }
 }
 
-TEST(ConvertAxis, NoSourceOrEmptyRangeGivesZero) {
+TEST(ConvertAxes, NoSourceOrEmptyRangeGivesZero) {
     struct {
         const char* what;
         uint16_t offset;
@@ -124,7 +155,7 @@ TEST(ConvertAxis, NoSourceOrEmptyRangeGivesZero) {
         SetBuffer(3, kControlY, 0x2000);
         for (uint16_t primed : {0, 4}) {
             PrimedMask = primed;
-            EXPECT_EQ(ConvertAxis(3, kControlY), 0) << "primed mask " << primed;
+            EXPECT_EQ(AxisOf(3, kControlY), 0) << "primed mask " << primed;
         }
     }
 }
@@ -146,25 +177,71 @@ const PovCase kPovCases[] = {
     {"4-way, no entries", true, {0, 0, 0, 0}, {0x0000, 0x000F, 0x00FF, 0x0FFF}},
 };
 
-TEST(ConvertPov, Table) {
+TEST(ConvertHats, Table) {
     for (const PovCase& c : kPovCases) {
         SCOPED_TRACE(c.what);
         PovSwitchMask = c.fourWay ? 0x0010 : 0;
         PrimedMask = 0x0010;
         for (int k = 0; k < 4; ++k) SetBuffer(5, kControlPov1 + k, c.buffers[k]);
+        uint32_t pov[4];
+        ConvertHats(5, pov);
         for (int k = 0; k < 4; ++k) {
-            EXPECT_EQ(Hex(ConvertPov(5, k)), Hex(c.expected[k])) << "hat field " << k + 1;
+            EXPECT_EQ(Hex(pov[k]), Hex(c.expected[k])) << "hat field " << k + 1;
+            EXPECT_EQ(Hex(oracle::Hat(&MappingTable[5][kControlPov1], k, c.fourWay, true)), Hex(c.expected[k]))
+                << "the oracle, hat field " << k + 1;
         }
     }
 }
 
-TEST(ConvertPov, CentredBeforeTheFirstReportInEitherMode) {
+TEST(ConvertHats, CentredBeforeTheFirstReportInEitherMode) {
     for (uint16_t povSwitch : {0x0000, 0x0040}) {
         PovSwitchMask = povSwitch;
         PrimedMask = 0xFFBF;  // every device but 7
         for (int k = 0; k < 4; ++k) SetBuffer(7, kControlPov1 + k, 9000);
         for (int k = 0; k < 4; ++k) {
-            EXPECT_EQ(Hex(ConvertPov(7, k)), "0xFFFF") << "POV switch mask " << povSwitch << ", hat " << k + 1;
+            EXPECT_EQ(Hex(HatOf(7, k)), "0xFFFF") << "POV switch mask " << povSwitch << ", hat " << k + 1;
+        }
+    }
+}
+
+struct ButtonCase {
+    const char* what;
+    int8_t size;
+    int32_t initial;
+    uint32_t buffer;
+    bool primed;
+    uint32_t expected;
+};
+
+const ButtonCase kButtonCases[] = {
+    {"4 bytes, every bit", 4, 0, 0xF00FA55A, true, 0xF00FA55A},
+    {"2 bytes: the upper two ignored", 2, 0, 0xF00FA55A, true, 0x0000A55A},
+    {"-2 bytes: never sign extended", -2, 0, 0x0000A55A, true, 0x0000A55A},
+    {"1 byte", 1, 0, 0x12345680, true, 0x80},
+    {"-1 byte, top bit set", -1, 0, 0xFFFFFF80, true, 0x80},
+    {"3 bytes", 3, 0, 0xFF818283, true, 0x818283},
+    {"-3 bytes", -3, 0, 0xFF818283, true, 0x818283},
+    {"size 0 (a bare Btns2): one byte", 0, 0, 0x0000017F, true, 0x7F},
+    {"-4 bytes", -4, 0, 0x80000001, true, 0x80000001},
+    {"before the first report: the initial value untouched", 1, -2, 0x000000FF, false, 0xFFFFFFFE},
+    {"before the first report, size 0", 0, 0x1234, 0x000000FF, false, 0x1234},
+};
+
+// Each case on each of the four groups in turn, the other three all zero, so a case also shows
+// that every group lands in its own field.
+TEST(ConvertButtonGroups, Table) {
+    for (const ButtonCase& c : kButtonCases) {
+        for (int group = 0; group < 4; ++group) {
+            SCOPED_TRACE(std::string(c.what) + ", group " + std::to_string(group + 1));
+            for (int other = 0; other < 4; ++other) SetEntry(6, kControlBtns1 + other, 0, 0);
+            SetEntry(6, kControlBtns1 + group, 0x3300, c.size, c.initial);
+            SetBuffer(6, kControlBtns1 + group, c.buffer);
+            PrimedMask = c.primed ? 0x0020 : 0;
+            for (int other = 0; other < 4; ++other) {
+                EXPECT_EQ(Hex(ButtonsOf(6, other)), Hex(other == group ? c.expected : 0)) << "group " << other + 1;
+            }
+            EXPECT_EQ(Hex(oracle::Buttons(MappingTable[6][kControlBtns1 + group], c.primed)), Hex(c.expected))
+                << "the oracle";
         }
     }
 }

@@ -1,12 +1,14 @@
 // Decoding returned blocks, the well-formed and the damaged: what is copied, what is stepped over,
 // and where the walk stops. Blocks are built byte by byte in buffers of their exact size, so the
-// sanitizer sees any read or write past their end.
+// sanitizer sees any read or write past their end. The program's decoder is held to the plain walk
+// of decode_oracle.h byte for byte, and both to the expectations written out here.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "config/config.h"
+#include "decode_oracle.h"
 #include "simlink/simlink.h"
 
 namespace {
@@ -40,12 +42,18 @@ std::vector<uint8_t> Buffer(int device, int control) {
     return std::vector<uint8_t>(b, b + 4);
 }
 
-// Decodes a copy of |block| held in memory of exactly its size; returns the copy afterwards.
-std::vector<uint8_t> DecodeExact(const Block& block) {
+// Decodes a copy of |block| held in memory of exactly its size, with nothing prepared (as an
+// appended block is decoded); returns the copy afterwards. With |byOracle| the copy is decoded by
+// the oracle into the MappingTable instead of by the program's decoder.
+std::vector<uint8_t> DecodeExact(const Block& block, bool byOracle = false) {
     size_t size = block.bytes.size();
     uint8_t* exact = new uint8_t[size ? size : 1];
     if (size) memcpy(exact, block.bytes.data(), size);
-    DecodeRequestBlock(exact, size);
+    if (byOracle) {
+        oracle::DecodeBlock(exact, size, MappingTable);
+    } else {
+        DecodePreparedBlock(exact, size, nullptr);
+    }
     std::vector<uint8_t> after(exact, exact + size);
     delete[] exact;
     return after;
@@ -105,10 +113,13 @@ std::vector<DecodeCase> Cases() {
     };
 }
 
-TEST(DecodeRequestBlock, CopiesStepsOverAndStopsAsTheBlockSays) {
+// The program's decoder and the oracle each meet every expectation.
+TEST(DecodeBlock, CopiesStepsOverAndStopsAsTheBlockSays) {
     for (const DecodeCase& c : Cases()) {
+      for (bool byOracle : {false, true}) {
+        SCOPED_TRACE(byOracle ? "the oracle" : "the program's decoder");
         memset(MappingTable, 0, sizeof MappingTable);
-        std::vector<uint8_t> after = DecodeExact(c.block);
+        std::vector<uint8_t> after = DecodeExact(c.block, byOracle);
         std::vector<uint8_t> expectedBytes = c.block.bytes;
         if (c.zeroedKindAt != SIZE_MAX) memset(expectedBytes.data() + c.zeroedKindAt, 0, 4);
         EXPECT_EQ(after, expectedBytes) << c.name << ": the block itself changed unexpectedly";
@@ -122,11 +133,12 @@ TEST(DecodeRequestBlock, CopiesStepsOverAndStopsAsTheBlockSays) {
                     << c.name << ": value buffer of device " << device << " control " << control;
             }
         }
+      }
     }
 }
 
 // Only value buffers ever change: the ranges, offsets and sizes around them stay as loaded.
-TEST(DecodeRequestBlock, WritesNothingButValueBuffers) {
+TEST(DecodeBlock, WritesNothingButValueBuffers) {
     memset(MappingTable, 0x5C, sizeof MappingTable);
     Block block;
     for (int device = 1; device <= kDeviceCount; ++device) {
@@ -151,14 +163,15 @@ TEST(DecodeRequestBlock, WritesNothingButValueBuffers) {
 
 // --- decoding along a prepared layout ---
 
-// The table and the block after decoding |answer|, cut to |size| bytes, one way or the other.
+// The table and the block after decoding |answer|, cut to |size| bytes: by the program's decoder
+// along |prepared|, or by the oracle when |prepared| is null.
 std::vector<uint8_t> DecodeOneWay(const std::vector<uint8_t>& answer, size_t size, const PreparedBlock* prepared) {
     memset(MappingTable, 0, sizeof MappingTable);
     std::vector<uint8_t> block(answer.begin(), answer.begin() + (ptrdiff_t)size);  // exactly |size|
     if (prepared != nullptr) {
         DecodePreparedBlock(block.data(), size, prepared);
     } else {
-        DecodeRequestBlock(block.data(), size);
+        oracle::DecodeBlock(block.data(), size, MappingTable);
     }
     std::vector<uint8_t> after((const uint8_t*)MappingTable, (const uint8_t*)MappingTable + sizeof MappingTable);
     after.insert(after.end(), block.begin(), block.end());
@@ -166,7 +179,7 @@ std::vector<uint8_t> DecodeOneWay(const std::vector<uint8_t>& answer, size_t siz
 }
 
 // The prepared decode trusts nothing the host may have changed: for every damage to a header, the
-// terminator or the block's length, it leaves the table and the block exactly as the walk does.
+// terminator or the block's length, it leaves the table and the block exactly as the oracle does.
 TEST(DecodePreparedBlock, LeavesWhatTheWalkLeavesWhateverTheHostChanged) {
     static PreparedBlock prepared;
     ClearPreparedBlock(&prepared);
@@ -231,8 +244,7 @@ TEST(DecodePreparedBlock, LeavesWhatTheWalkLeavesWhateverTheHostChanged) {
 namespace {
 
 // Two records naming one value buffer, a 2-byte read and then a 4-byte one: the walk leaves the
-// second's four bytes over the first's two, so the prepared decode, which copies 4-byte reads
-// before 2-byte ones when it can, must copy these in record order.
+// second's four bytes over the first's two, so the prepared decode must copy in record order.
 TEST(DecodePreparedBlock, RecordsSharingABufferAreCopiedInRecordOrder) {
     static PreparedBlock prepared;
     ClearPreparedBlock(&prepared);

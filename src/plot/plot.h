@@ -112,3 +112,7 @@ std::string DefaultLogPath(const char* programPath);
 // |logPath| with its extension (a '.' in the last path component) replaced by ".html", or with
 // ".html" added when it has none.
 std::string DefaultChartPath(const char* logPath);
+// 1 when |a| and |b| both name an existing file and it is the same one, however spelled (the
+// file system's identity of each: device and inode, or volume and file index on Windows); 0
+// otherwise, also when either cannot be looked at.
+int IsSameFile(const char* a, const char* b);

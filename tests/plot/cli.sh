@@ -55,6 +55,38 @@ grep -q 'cannot read' "$work/missing.err" || fail "missing log not reported"
 rc=0
 "$plot" "$work/damaged.log" -o "$work/damaged.log" >/dev/null 2>&1 || rc=$?
 expect_eq "exit code, page over the log" "$rc" 2
+# The page refused whenever it is the log, however the two are spelled: the log stays as it was
+# and nothing else is written. Each case: a name for the log, and the -o that names it again.
+mkdir -p "$work/same/sub"
+cp "$here/sample.log" "$work/same/s1.log"
+ln -s s1.log "$work/same/link.log"
+ln "$work/same/s1.log" "$work/same/hard.log"
+same_cases=(
+    "./ spelling|s1.log|./s1.log"
+    "absolute path|s1.log|$work/same/s1.log"
+    "through a folder and back|s1.log|sub/../s1.log"
+    "doubled slash|s1.log|.//s1.log"
+    "symbolic link as the page|s1.log|link.log"
+    "symbolic link as the log|link.log|s1.log"
+    "hard link|hard.log|s1.log"
+)
+for c in "${same_cases[@]}"; do
+    IFS='|' read -r what log page <<<"$c"
+    rc=0
+    (cd "$work/same" && "$plot" "$log" -o "$page" >out.txt 2>err.txt) || rc=$?
+    expect_eq "exit code, page over the log ($what: $log -o $page)" "$rc" 2
+    grep -q 'the page would overwrite the log' "$work/same/err.txt" || fail "$what: no message on standard error"
+    cmp -s "$work/same/s1.log" "$here/sample.log" || fail "$what: the log was overwritten"
+done
+expect_eq "files in the folder after the refusals" "$(cd "$work/same" && ls)" \
+    "$(printf 'err.txt\nhard.log\nlink.log\nout.txt\ns1.log\nsub')"
+# A page that merely looks like the log (another file of the same name elsewhere) is written.
+rc=0
+(cd "$work/same" && "$plot" s1.log -o sub/s1.log >/dev/null 2>&1) || rc=$?
+expect_eq "exit code, a page of the log's name in another folder" "$rc" 0
+head -c 15 "$work/same/sub/s1.log" | grep -q '<!DOCTYPE html>' || fail "no page written to sub/s1.log"
+cmp -s "$work/same/s1.log" "$here/sample.log" || fail "the log changed when the page went elsewhere"
+
 rc=0
 "$plot" --frobnicate >/dev/null 2>&1 || rc=$?
 expect_eq "exit code, unknown option" "$rc" 2

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     }
     std::string logPath = logArg != nullptr ? logArg : DefaultLogPath(ProgramPath().c_str());
     std::string pagePath = pageArg != nullptr ? pageArg : DefaultChartPath(logPath.c_str());
-    if (pagePath == logPath) {
+    if (pagePath == logPath || IsSameFile(pagePath.c_str(), logPath.c_str())) {
         fprintf(stderr, "quillmere-plot: the page would overwrite the log %s\n", logPath.c_str());
         return 2;
     }

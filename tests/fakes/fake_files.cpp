@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -83,12 +84,32 @@ struct ProfileSection {
 struct ParsedProfile {
     std::string bytes;  // the file's whole content when it was parsed
     std::vector<ProfileSection> sections;
+    struct stat look;   // the file's status when its bytes were last known
+    bool known;         // the bytes are known to be the file's while its status stays |look|
+    bool written;       // this fake wrote them last
 };
 
-// One parse per file content. A configuration load makes a few hundred reads of one file; the
-// file is read whole at each (one open, one read, so a change made between two reads, by anyone,
-// is seen at the next), but split into lines and names only when its bytes changed.
+// One parse per file content. A configuration load makes a few hundred reads of one file, so the
+// file is parsed only when its bytes changed, and read again only when they may have. A file this
+// fake wrote is known: its bytes are what was written, while its status (inode, size, times)
+// stays what it was right after. A file written by anything else is read whole at every call
+// until its time stamps are older than the clock's coarse tick can hide a second write, and then
+// known too; a change made between two reads, by anyone, is seen at the next.
 std::map<std::string, ParsedProfile> g_parsed;
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether a file's time stamps are old enough that a later write would change them: two seconds
+// before now, far beyond the file system's tick.
+bool SettledLook(const struct stat& st) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return st.st_mtim.tv_sec + 2 < now.tv_sec && st.st_ctim.tv_sec + 2 < now.tv_sec;
+}
 
 bool ReadWhole(const char* path, std::string* bytes) {
     FILE* f = fopen(path, "rb");
@@ -171,29 +192,66 @@ void ParseProfile(const std::string& bytes, ParsedProfile* parsed) {
     }
 }
 
+// The entry of the file read last: a load reads one file a few hundred times in a row.
+const std::string* g_lastPath;
+ParsedProfile* g_lastParsed;
+
+ParsedProfile* EntryOf(const char* path) {
+    if (g_lastPath != nullptr && *g_lastPath == path) return g_lastParsed;
+    auto it = g_parsed.emplace(path, ParsedProfile{}).first;
+    g_lastPath = &it->first;
+    g_lastParsed = &it->second;
+    return g_lastParsed;
+}
+
+// Set by a caller that changes files only through this fake (fake::TrustOwnWrites).
+bool g_trustOwnWrites;
+
 const ParsedProfile* ParsedFile(const char* path) {
+    if (g_trustOwnWrites) {
+        ParsedProfile* parsed = EntryOf(path);
+        if (parsed->known && parsed->written) return parsed;
+    }
+    struct stat st;
+    if (stat(path, &st) != 0) return nullptr;
+    ParsedProfile* parsed = EntryOf(path);
+    if (parsed->known && SameStatus(parsed->look, st)) return parsed;
     std::string bytes;
     if (!ReadWhole(path, &bytes)) return nullptr;
-    ParsedProfile* parsed = &g_parsed[path];
     if (parsed->sections.empty() || parsed->bytes != bytes) ParseProfile(bytes, parsed);
+    parsed->look = st;
+    parsed->known = SettledLook(st);
+    parsed->written = false;
     return parsed;
 }
 
-// Finds section/key; returns true and the trimmed, unquoted value when the key is present. The
-// first section of the name is the one read, and in it the first line of the key.
-bool FindValue(const char* path, const char* section, const char* key, std::string* value) {
+// After this fake wrote |bytes| to |path|: they are the file's while its status stays as it is.
+void NoteWritten(const std::string& path, const std::string& bytes) {
+    struct stat st;
+    ParsedProfile* parsed = EntryOf(path.c_str());
+    if (stat(path.c_str(), &st) != 0) {
+        parsed->known = false;
+        return;
+    }
+    if (parsed->sections.empty() || parsed->bytes != bytes) ParseProfile(bytes, parsed);
+    parsed->look = st;
+    parsed->known = true;
+    parsed->written = true;
+}
+
+// Finds section/key: the trimmed, unquoted value when the key is present, else null. The first
+// section of the name is the one read, and in it the first line of the key.
+const std::string* FindValue(const char* path, const char* section, const char* key) {
     const ParsedProfile* parsed = ParsedFile(path);
-    if (parsed == nullptr) return false;
+    if (parsed == nullptr) return nullptr;
     for (const ProfileSection& s : parsed->sections) {
         if (!SameName(s.name, section)) continue;
         for (const auto& k : s.keys) {
-            if (!SameName(k.first, key)) continue;
-            *value = k.second;
-            return true;
+            if (SameName(k.first, key)) return &k.second;
         }
-        return false;
+        return nullptr;
     }
-    return false;
+    return nullptr;
 }
 
 DWORD CopyOut(const std::string& text, LPSTR out, DWORD size) {
@@ -215,6 +273,8 @@ void WriteTextFile(const std::string& path, const std::string& bytes) {
     out << bytes;
     out.close();
     MarkWritten(path);
+    if (!out.fail()) NoteWritten(path, bytes);
+    else EntryOf(path.c_str())->known = false;
 }
 
 std::string ReadTextFile(const std::string& path) {
@@ -230,6 +290,8 @@ bool FileExists(const std::string& path) {
 }
 
 void SetProfileReadHook(void (*hook)(void)) { g_profileReadHook = hook; }
+
+void TrustOwnWrites(bool on) { g_trustOwnWrites = on; }
 
 void SetFileAttributesHook(void (*hook)(void)) { g_attributesHook = hook; }
 
@@ -274,11 +336,11 @@ BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR returned,
                                DWORD size, LPCSTR fileName) {
     if (g_profileReadHook != nullptr) g_profileReadHook();
-    std::string value;
     // A file that cannot be read gives the default, as a missing key does.
     bool read = !fake::CallFails("GetPrivateProfileStringA");
-    if (!read || !FindValue(fileName, section, key, &value)) value = defaultValue ? defaultValue : "";
-    return CopyOut(value, returned, size);
+    const std::string* value = read ? FindValue(fileName, section, key) : nullptr;
+    if (value != nullptr) return CopyOut(*value, returned, size);
+    return CopyOut(defaultValue ? defaultValue : "", returned, size);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
@@ -321,8 +383,11 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    out << FileBytes(all, utf16);
+    std::string bytes = FileBytes(all, utf16);
+    out << bytes;
     out.close();
     MarkWritten(fileName);
+    if (!out.fail()) NoteWritten(fileName, bytes);
+    else EntryOf(fileName)->known = false;
     return TRUE;
 }

@@ -219,7 +219,8 @@ void CheckFileLayout(void) {
     }
     if (Result->rowsLeftOut > 0) {
         AddLimitWarning(FirstRowLeftOut, "the tables have room for %d keys nothing reads: from this key on, "
-                        "%d such key%s left out of them; the keys Quillmere reads are all shown", (int)(kCheckMaxRows - kCheckReadKeys), Result->rowsLeftOut,
+                        "%d such key%s left out of them; the keys Quillmere reads are all shown",
+                        (int)(kCheckMaxRows - kCheckReadKeys), Result->rowsLeftOut,
                         Result->rowsLeftOut == 1 ? " is" : "s are");
     }
     for (int s = 0; s < Scan.sectionCount; ++s) {

@@ -26,6 +26,21 @@ qm_start_gui() {
     QM_GUI_PID=$!
 }
 
+# qm_unix_pid EXE: prints the PID of the Unix process in which Wine runs the Windows program EXE
+# (a file name) of this prefix; fails when there is none. Each Windows process is a Unix process
+# whose first argument is the program's Windows path; the launcher behind QM_GUI_PID is another.
+qm_unix_pid() {
+    local proc first
+    for proc in /proc/[0-9]*; do
+        first=$(head -z -n 1 "$proc/cmdline" 2>/dev/null | tr -d '\0') || continue
+        case "$first" in *"\\$1") ;; *) continue ;; esac
+        grep -qzx "WINEPREFIX=$WINEPREFIX" "$proc/environ" 2>/dev/null || continue
+        echo "${proc#/proc/}"
+        return 0
+    done
+    return 1
+}
+
 # qm_lay_out_programs DIR: copies the program, the stand-in driver and the tools into DIR. The
 # stand-in simulator comes from QM_HOST_BIN when set: the other build's, for the cross cases.
 qm_lay_out_programs() {

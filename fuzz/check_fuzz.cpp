@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "check/check.h"
+#include "fake_files.h"
 #include "fake_journal.h"
 
 namespace {
@@ -50,15 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Sink == nullptr) {
         snprintf(Path, sizeof Path, "/tmp/qm-check-fuzz-%d", (int)getpid());
         Sink = fopen("/dev/null", "w");
+        // The file changes only by the writes below and the program's own profile writes.
+        fake::TrustOwnWrites(true);
         atexit(RemoveFile);
     }
     // The program's own load of the file, from the state it starts in.
     char ini[kBaseNameSize];
     snprintf(ini, sizeof ini, "%s.ini", Path);
-    FILE* file = fopen(ini, "wb");
-    if (file == nullptr) abort();
-    fwrite(data, 1, size, file);
-    fclose(file);
+    // Written as a user's editor would, through the fake, which then knows the file's bytes.
+    fake::WriteTextFile(ini, std::string((const char*)data, size));
     snprintf(BaseName, sizeof BaseName, "%s", Path);
     BaseNameLength = (int32_t)strlen(BaseName);
     ConfiguredMask = 0;

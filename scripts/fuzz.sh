@@ -14,6 +14,14 @@ mapfile -t areas < <(awk '!/^#/ && NF && $1 != "shell" {print $1}' cmake/subsyst
 
 out=build/fuzz
 smoke_seconds=${QM_FUZZ_SMOKE_SECONDS:-5}
+# Inputs up to 20000 bytes: past every fixed size the code keeps (the request block's 16384 bytes, a
+# scanned line's 4096 characters, the checker's 4096 key lines and 1024 rows), which libFuzzer
+# would otherwise never reach: it caps an input at the largest seed's length.
+max_len=${QM_FUZZ_MAX_LEN:-20000}
+# AddressSanitizer keeps freed memory unused for a while to catch a use after free; by default up
+# to 256 MiB of it, which a target that frees a lot holds on to for good. 16 MiB keeps the memory
+# of a run bounded and still catches a use soon after the free.
+export ASAN_OPTIONS="quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 build_target() {  # build_target NAME: leaves $out/NAME
     local name=$1 sources=()
@@ -31,7 +39,7 @@ build_target() {  # build_target NAME: leaves $out/NAME
 run_target() {  # run_target NAME SECONDS: the repo corpus is read, new finds land in the work folder
     local name=$1 seconds=$2 work="$out/$1-corpus"
     mkdir -p "$work" "fuzz/corpus/$name"
-    "$out/$name" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/$name-" \
+    "$out/$name" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$out/$name-" \
         "$work" "fuzz/corpus/$name"
 }
 

@@ -13,10 +13,13 @@
 enum {
     kCheckNameSize = 64,       // a section or key name as shown; longer names are cut
     kCheckTextSize = 256,      // a value as written, and each explaining text
-    kCheckLineSize = 4096,     // a line of the file as scanned; the rest of a longer line is dropped
-    kCheckMaxSections = 512,   // sections the scan keeps; a file with more is reported as cut
-    kCheckMaxKeys = 4096,      // key lines the scan keeps
-    kCheckMaxRows = 1024,      // rows of the device tables
+    kCheckLineSize = 4096,     // a line of the file as scanned, from its first non-blank character;
+                               // the rest of a longer line is not looked at, and a warning says so
+    kCheckMaxSections = 512,   // sections the scan keeps; past that only the sections a load reads
+    kCheckMaxKeys = 4096,      // key lines the scan keeps; past that only the keys a load reads
+    kCheckReadSections = kDeviceCount + 2,           // the sections a load reads: devices, [Logging], [Options]
+    kCheckReadKeys = kDeviceCount * (kControlCount + 1),  // the device keys a load reads, POVswitch too
+    kCheckMaxRows = 1024,      // rows of the device tables; those of keys a load reads always fit
     kCheckMaxWarnings = 1024,
     kCheckNotAControl = -2,    // a row's control when its key is none of a device section's keys
     kCheckLoggingSection = 0,  // a scanned section's device number when it is [Logging]
@@ -48,14 +51,26 @@ struct FileScan {
     int keyCount;
     int lineCount;
     int cut;            // set when the file held more sections or keys than the scan keeps
+    int cutLine;        // the first line whose section or key the scan did not keep
+    int linesNotKept;   // section and key lines not kept
+    int longLine;       // the first line longer than kCheckLineSize after its leading blanks; 0: none
+    int longLines;      // how many lines were that long
     int byteOrderMark;  // set when the file begins with the UTF-8 byte-order mark
+    int utf16;          // 1: the file begins with the UTF-16 little-endian byte-order mark and is
+                        // read as UTF-16 text, as Windows reads it; 2: the big-endian mark
 };
 
 // Reads |path| line by line into |scan|, laying the file out as the system's profile reading
 // does: comment lines begin with ';', a line beginning with '[' names a section, any other line
-// is a key, its name before the first '=' and its value after it. Returns 0 when the file cannot
-// be opened.
+// is a key, its name before the first '=' and its value after it. A file that begins with the
+// UTF-16 little-endian byte-order mark is UTF-16 text, as Windows reads it; a character outside
+// ASCII comes out as '?'. Past the limits above, the sections and keys a load reads are still
+// kept, so every key the program reads has its line. Returns 0 when the file cannot be opened.
 int ScanFile(const char* path, FileScan* scan);
+
+// Which key of a device section |name| is, as a profile read matches key names: a control index,
+// kControlCount for POVswitch, or -1 for a name no read of a device section asks for.
+int DeviceKeySlot(const char* name);
 
 // Whether two section or key names are the same as a profile read matches them: ASCII letters
 // without regard to case, nothing else folded.
@@ -98,6 +113,8 @@ struct CheckResult {
     Warning warnings[kCheckMaxWarnings];  // in line order
     int warningCount;
     int warningsDropped;
+    int rowsLeftOut;                      // rows of keys nothing reads that found no room in |rows|
+    int utf16;                            // as FileScan::utf16
 
     uint16_t configuredMask;  // as the load left them
     uint16_t povSwitchMask;

@@ -41,16 +41,6 @@ void NoteReading(const KeyReading* reading) {
     if (reading->entry != nullptr) r->entry = *reading->entry;
 }
 
-// The key of a device section that |name| is, as a profile read matches key names: a control
-// index, kPovSwitchSlot, or -1 for a name no read asks for.
-int DeviceKeySlot(const char* name) {
-    if (name[0] == '\0') return -1;
-    for (int i = 0; i < kControlCount; ++i) {
-        if (SameNameIgnoringCase(name, ControlKeyNames[i])) return i;
-    }
-    return SameNameIgnoringCase(name, "POVswitch") ? kPovSwitchSlot : -1;
-}
-
 // The key of settings section |section| that |name| is, as a profile read matches key names, or
 // -1 for a name no read asks for.
 int SettingKeySlot(const char* section, const char* name) {
@@ -76,18 +66,38 @@ void ListSettingKeys(const char* section, char* out, size_t size) {
     }
 }
 
-void AddWarning(int line, const char* format, ...) {
-    if (Result->warningCount == kCheckMaxWarnings) {
+// The last places of the warnings are kept for those that say what the check could not look at
+// or show, so they are never among the warnings left out.
+const int kLimitWarnings = 4;
+
+void AddWarningTo(int limit, int line, const char* format, va_list args) {
+    if (Result->warningCount >= limit) {
         Result->warningsDropped += 1;
         return;
     }
     Warning* w = &Result->warnings[Result->warningCount++];
     w->line = line;
+    vsnprintf(w->text, sizeof w->text, format, args);
+}
+
+void AddWarning(int line, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    vsnprintf(w->text, sizeof w->text, format, args);
+    AddWarningTo(kCheckMaxWarnings - kLimitWarnings, line, format, args);
     va_end(args);
 }
+
+void AddLimitWarning(int line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    AddWarningTo(kCheckMaxWarnings, line, format, args);
+    va_end(args);
+}
+
+// Rows of keys nothing reads (other keys, second copies) take at most the places the rows of the
+// keys a load reads leave, so those always have theirs; the first line left out is kept.
+int OtherRows;
+int FirstRowLeftOut;
 
 KeyRow* AddRow(int line, int device, int control, const char* key) {
     if (Result->rowCount == kCheckMaxRows) return nullptr;
@@ -131,9 +141,21 @@ void CheckDeviceSection(int device) {
         if (key->section != section) continue;
         int slot = DeviceKeySlot(key->name);
         int control = slot == kPovSwitchSlot ? kPovSwitchKey : slot < 0 ? kCheckNotAControl : slot;
-        KeyRow* row = AddRow(key->line, device, control, key->name);
-        if (row == nullptr) return;
         int earlier = EarlierCopy(section, k);
+        KeyRow* row = nullptr;
+        KeyRow leftOut;  // a row with no room in the table: its warning still stands
+        if (slot >= 0 && earlier < 0) {
+            row = AddRow(key->line, device, control, key->name);
+        } else if (OtherRows < kCheckMaxRows - kCheckReadKeys) {
+            row = AddRow(key->line, device, control, key->name);
+            OtherRows += row != nullptr;
+        }
+        if (row == nullptr) {
+            if (Result->rowsLeftOut++ == 0) FirstRowLeftOut = key->line;
+            memset(&leftOut, 0, sizeof leftOut);
+            FormatText(leftOut.key, sizeof leftOut.key, "%s", key->name);
+            row = &leftOut;
+        }
         if (slot < 0) {
             FormatText(row->written, sizeof row->written, "%s", key->value);
             ExplainOtherKey(row);
@@ -195,9 +217,27 @@ void CheckFileLayout(void) {
         AddWarning(1, "the file begins with a UTF-8 byte-order mark, which Windows reads as part of the "
                       "first line; save the file without it (as ANSI)");
     }
+    if (Scan.utf16 == 2) {
+        AddWarning(1, "the file begins with the byte-order mark of big-endian UTF-16, which Windows' "
+                      "profile reading does not take: it reads the bytes as they stand and finds nothing "
+                      "Quillmere needs; save the file as ANSI (or as UTF-16 little-endian)");
+    }
     if (Scan.cut) {
-        AddWarning(0, "the file holds more than %d sections or %d keys: only the first are looked at",
-                   (int)kCheckMaxSections, (int)kCheckMaxKeys);
+        AddLimitWarning(Scan.cutLine, "the check keeps %d sections and %d key lines: from this line on it "
+                        "looks only at the sections and keys Quillmere reads; %d line%s of other sections and "
+                        "keys not looked at", (int)kCheckMaxSections, (int)kCheckMaxKeys, Scan.linesNotKept,
+                        Scan.linesNotKept == 1 ? "" : "s");
+    }
+    if (Scan.longLines > 0) {
+        AddLimitWarning(Scan.longLine, "this line is longer than %d characters after its leading blanks: the "
+                        "check looks at its first %d only (%d line%s that long)", (int)kCheckLineSize,
+                        (int)kCheckLineSize, Scan.longLines, Scan.longLines == 1 ? "" : "s");
+    }
+    if (Result->rowsLeftOut > 0) {
+        AddLimitWarning(FirstRowLeftOut, "the tables have room for %d keys nothing reads: from this key on, "
+                        "%d such key%s left out of them; the keys Quillmere reads are all shown",
+                        (int)(kCheckMaxRows - kCheckReadKeys), Result->rowsLeftOut,
+                        Result->rowsLeftOut == 1 ? " is" : "s are");
     }
     for (int s = 0; s < Scan.sectionCount; ++s) {
         const ScannedSection* section = &Scan.sections[s];
@@ -443,6 +483,9 @@ int CheckConfiguration(const char* path, CheckResult* result) {
         return 2;
     }
     result->readable = 1;
+    result->utf16 = Scan.utf16;
+    OtherRows = 0;
+    FirstRowLeftOut = 0;
 
     // The program's state as at its start, then one read of the file as a load makes it.
     FormatText(IniPath, sizeof IniPath, "%s", path);

@@ -232,7 +232,12 @@ void PrintCheckText(const CheckResult* result, const char* shownName, FILE* out)
     }
     fputs("Checking ", out);
     PutText(out, shownName);
-    fputs("\n\n", out);
+    fputs("\n", out);
+    if (result->utf16 == 1) {
+        fputs("  the file is UTF-16 text (it begins with the little-endian byte-order mark): Windows' profile\n"
+              "  calls read it as text, so Quillmere reads it as shown here, and writes [Logging] back in UTF-16\n", out);
+    }
+    fputs("\n", out);
     for (int d = 1; d <= kDeviceCount; ++d) {
         if (DeviceShown(result, d)) PrintDevice(result, d, out);
     }
@@ -256,6 +261,7 @@ void PrintCheckText(const CheckResult* result, const char* shownName, FILE* out)
 void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out) {
     fputs("{\n  ", out);
     PutJsonField(out, "file", shownName);
+    if (result->utf16 == 1) fputs(",\n  \"encoding\": \"UTF-16LE\"", out);
     if (!result->readable) {
         fputs(",\n  \"readable\": false,\n  ", out);
         PutJsonField(out, "problem", result->problem);

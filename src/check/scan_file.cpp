@@ -35,41 +35,80 @@ int SectionDevice(const char* name) {
     return kCheckUnreadSection;
 }
 
+// The section the keys below belong to while scanning: an index into the sections, -1 before
+// any section, kDroppedSection under a section the scan did not keep.
+const int kDroppedSection = -2;
+int CurrentSection;
+
+void NoteNotKept(FileScan* scan, int line) {
+    if (!scan->cut) scan->cutLine = line;
+    scan->cut = 1;
+    scan->linesNotKept += 1;
+}
+
+// The first section of |name| the scan kept, or -1.
+int FindSection(const FileScan* scan, const char* name) {
+    for (int i = 0; i < scan->sectionCount; ++i) {
+        if (SameNameIgnoringCase(scan->sections[i].name, name)) return i;
+    }
+    return -1;
+}
+
 void AddSection(FileScan* scan, int line, const char* text, const char* end) {
-    if (scan->sectionCount == kCheckMaxSections) {
-        scan->cut = 1;
+    char name[kCheckNameSize];
+    const char* close = (const char*)memchr(text + 1, ']', (size_t)(end - text - 1));
+    CopyTrimmed(text + 1, close != nullptr ? close : end, name, sizeof name);
+    if (memchr(text, '\0', (size_t)((close != nullptr ? close : end) - text)) != nullptr) {
+        name[0] = '\0';  // a name with a NUL in it is one no read can ask for
+    }
+    int first = FindSection(scan, name);
+    int device = SectionDevice(name);
+    // The last kCheckReadSections places are kept for the first copy of each section a load reads,
+    // so no key the program reads is lost however many other sections come before.
+    int room = kCheckMaxSections - (first < 0 && device != kCheckUnreadSection ? 0 : kCheckReadSections);
+    if (scan->sectionCount >= room) {
+        NoteNotKept(scan, line);
+        CurrentSection = kDroppedSection;
         return;
     }
     ScannedSection* s = &scan->sections[scan->sectionCount];
-    const char* close = (const char*)memchr(text + 1, ']', (size_t)(end - text - 1));
-    CopyTrimmed(text + 1, close != nullptr ? close : end, s->name, sizeof s->name);
-    if (memchr(text, '\0', (size_t)((close != nullptr ? close : end) - text)) != nullptr) {
-        s->name[0] = '\0';  // a name with a NUL in it is one no read can ask for
-    }
+    memcpy(s->name, name, sizeof s->name);
     s->line = line;
-    s->device = SectionDevice(s->name);
-    s->first = scan->sectionCount;
-    for (int i = 0; i < scan->sectionCount; ++i) {
-        if (SameNameIgnoringCase(scan->sections[i].name, s->name)) {
-            s->first = i;
-            break;
-        }
-    }
+    s->device = device;
+    s->first = first >= 0 ? first : scan->sectionCount;
+    CurrentSection = scan->sectionCount;
     scan->sectionCount += 1;
 }
 
+// Whether a key line |name| of the current section is one a load reads: the first line of a
+// device key in the first copy of a device section.
+int IsReadKey(const FileScan* scan, const char* name) {
+    if (CurrentSection < 0) return 0;
+    const ScannedSection* s = &scan->sections[CurrentSection];
+    if (s->device < 1 || s->first != CurrentSection || DeviceKeySlot(name) < 0) return 0;
+    for (int j = scan->keyCount - 1; j >= 0 && scan->keys[j].section == CurrentSection; --j) {
+        if (SameNameIgnoringCase(scan->keys[j].name, name)) return 0;
+    }
+    return 1;
+}
+
 void AddKey(FileScan* scan, int line, const char* text, const char* end) {
-    if (scan->keyCount == kCheckMaxKeys) {
-        scan->cut = 1;
+    if (CurrentSection == kDroppedSection) {
+        NoteNotKept(scan, line);
+        return;
+    }
+    char name[kCheckNameSize];
+    const char* equals = (const char*)memchr(text, '=', (size_t)(end - text));
+    CopyTrimmed(text, equals != nullptr ? equals : end, name, sizeof name);
+    // A NUL inside a name makes it a name no read can ask for: keep it from matching any.
+    if (memchr(text, '\0', (size_t)((equals != nullptr ? equals : end) - text)) != nullptr) name[0] = '\0';
+    // The last kCheckReadKeys places are kept for the keys a load reads (at most one line each).
+    if (scan->keyCount >= kCheckMaxKeys - kCheckReadKeys && !IsReadKey(scan, name)) {
+        NoteNotKept(scan, line);
         return;
     }
     ScannedKey* k = &scan->keys[scan->keyCount];
-    const char* equals = (const char*)memchr(text, '=', (size_t)(end - text));
-    CopyTrimmed(text, equals != nullptr ? equals : end, k->name, sizeof k->name);
-    // A NUL inside a name makes it a name no read can ask for: keep it from matching any.
-    if (memchr(text, '\0', (size_t)((equals != nullptr ? equals : end) - text)) != nullptr) {
-        k->name[0] = '\0';
-    }
+    memcpy(k->name, name, sizeof k->name);
     k->value[0] = '\0';
     if (equals != nullptr) {
         CopyTrimmed(equals + 1, end, k->value, sizeof k->value);
@@ -82,9 +121,7 @@ void AddKey(FileScan* scan, int line, const char* text, const char* end) {
     }
     k->line = line;
     k->hasEquals = equals != nullptr;
-    k->section = scan->sectionCount - 1;
-    // A key after a section the scan could not keep belongs to no section it knows.
-    if (scan->cut && scan->sectionCount == kCheckMaxSections) k->section = -1;
+    k->section = CurrentSection;
     scan->keyCount += 1;
 }
 
@@ -100,29 +137,70 @@ void ScanLine(FileScan* scan, int line, char* text, size_t length) {
     }
 }
 
+// The file's text one character at a time: its bytes, or for a UTF-16 little-endian file its
+// characters, each outside ASCII as '?'. EOF at the end (an odd last byte of UTF-16 is dropped).
+int NextCharacter(FILE* file, int utf16) {
+    int c = fgetc(file);
+    if (!utf16 || c == EOF) return c;
+    int high = fgetc(file);
+    if (high == EOF) return EOF;
+    return high == 0 && c < 0x80 ? c : '?';
+}
+
 }  // namespace
+
+int DeviceKeySlot(const char* name) {
+    if (name[0] == '\0') return -1;
+    for (int i = 0; i < kControlCount; ++i) {
+        if (SameNameIgnoringCase(name, ControlKeyNames[i])) return i;
+    }
+    return SameNameIgnoringCase(name, "POVswitch") ? kControlCount : -1;
+}
 
 int ScanFile(const char* path, FileScan* scan) {
     memset(scan, 0, sizeof *scan);
+    CurrentSection = -1;
     FILE* file = fopen(path, "rb");
     if (file == nullptr) return 0;
+    int b0 = fgetc(file), b1 = b0 == EOF ? EOF : fgetc(file);
+    if (b0 == 0xFF && b1 == 0xFE) {
+        scan->utf16 = 1;
+    } else {
+        if (b0 == 0xFE && b1 == 0xFF) scan->utf16 = 2;
+        rewind(file);
+    }
+    int utf16 = scan->utf16 == 1;
+    // A line's leading blanks are skipped as they come, so however many there are, what follows
+    // them is scanned; of the rest the first kCheckLineSize characters are.
     static char text[kCheckLineSize];
     size_t length = 0;
     int line = 1;
+    int blanksOnly = 1, tooLong = 0;
     int c;
-    while ((c = fgetc(file)) != EOF) {
-        if (c != '\n') {
-            if (length < sizeof text) text[length++] = (char)c;
+    for (;;) {
+        c = NextCharacter(file, utf16);
+        if (c != '\n' && c != EOF) {
+            if (blanksOnly && IsProfileSpace((char)c)) continue;
+            blanksOnly = 0;
+            if (length < sizeof text) {
+                text[length++] = (char)c;
+            } else {
+                tooLong = 1;
+            }
             continue;
         }
+        if (c == EOF && length == 0 && blanksOnly) break;
         // The byte-order mark stays in the first line, as the profile reads leave it there.
         if (line == 1) scan->byteOrderMark = length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0;
+        if (tooLong) {
+            if (scan->longLines == 0) scan->longLine = line;
+            scan->longLines += 1;
+        }
         ScanLine(scan, line++, text, length);
         length = 0;
-    }
-    if (length > 0) {
-        if (line == 1) scan->byteOrderMark = length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0;
-        ScanLine(scan, line++, text, length);
+        blanksOnly = 1;
+        tooLong = 0;
+        if (c == EOF) break;
     }
     scan->lineCount = line - 1;
     fclose(file);

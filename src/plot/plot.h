@@ -111,3 +111,20 @@ std::string DefaultLogPath(const char* programPath);
 // |logPath| with its extension (a '.' in the last path component) replaced by ".html", or with
 // ".html" added when it has none.
 std::string DefaultChartPath(const char* logPath);
+// The largest log the tool reads: far beyond hours of every control of sixteen devices moving,
+// and what a 32-bit process can still hold beside the run it gives.
+constexpr uint64_t kMaxLogBytes = 1024ull * 1024 * 1024;
+
+enum LogFileResult {
+    kLogRead,        // |bytes| holds the whole file
+    kLogUnreadable,  // it could not be opened or read (errno says why)
+    kLogTooLarge,    // it is longer than the limit (or never ends); |bytes| holds no more than that
+};
+
+// Reads the whole file at |path| into |bytes|, up to |limit| bytes. Returns a LogFileResult.
+int ReadLogFile(const char* path, uint64_t limit, std::string* bytes);
+
+// 1 when |a| and |b| both name an existing file and it is the same one, however spelled (the
+// file system's identity of each: device and inode, or volume and file index on Windows); 0
+// otherwise, also when either cannot be looked at.
+int IsSameFile(const char* a, const char* b);

@@ -61,8 +61,6 @@ void AppendEscaped(std::string* out, const char* text, size_t length) {
     }
 }
 
-void AppendEscaped(std::string* out, const std::string& text) { AppendEscaped(out, text.data(), text.size()); }
-
 // The time line: the run's first stamp at column 0, its last in the last column.
 struct TimeScale {
     uint32_t first;
@@ -254,13 +252,19 @@ std::vector<MarkColumn> GroupMarks(const PlotRun& run, const TimeScale& scale, i
     return groups;
 }
 
+// A hover text shows this many characters of a message at most, then says it was cut: a page
+// must stay small whatever a log holds, and one damaged line can be megabytes long.
+constexpr size_t kHoverText = 300;
+
 void AppendMarkTitle(std::string* out, const MarkColumn& group) {
     out->append("<title>");
     const size_t kShown = 12;
     for (size_t i = 0; i < group.marks.size() && i < kShown; ++i) {
         if (i > 0) out->append("&#10;");
         Append(out, "%.3f s: ", group.marks[i]->time / 1000.0);
-        AppendEscaped(out, group.marks[i]->text);
+        const std::string& text = group.marks[i]->text;
+        AppendEscaped(out, text.data(), std::min(text.size(), kHoverText));
+        if (text.size() > kHoverText) Append(out, " [... cut: %zu characters in all]", text.size());
     }
     if (group.marks.size() > kShown) Append(out, "&#10;... and %zu more", group.marks.size() - kShown);
     out->append("</title>");
@@ -408,11 +412,19 @@ void AppendPanel(std::string* out, const PlotRun& run, int d, const TimeScale& s
         }
     }
 
+    // Each error's text is on its mark in the strip above, once; a panel's line only points there,
+    // so sixteen panels do not repeat it sixteen times.
     int bottom = height - kTimeAxis;
     for (const MarkColumn& e : errors) {
         int x = kLeft + e.column;
         Append(out, "<line class=\"error-line\" x1=\"%d\" y1=\"0\" x2=\"%d\" y2=\"%d\">", x, x, bottom);
-        AppendMarkTitle(out, e);
+        if (e.marks.size() == 1) {
+            Append(out, "<title>error at %.3f s: its text is on the red mark above the panels</title>",
+                   e.marks[0]->time / 1000.0);
+        } else {
+            Append(out, "<title>%zu errors from %.3f s: their text is on the red mark above the panels</title>",
+                   e.marks.size(), e.marks[0]->time / 1000.0);
+        }
         out->append("</line>");
     }
     AppendTimeAxis(out, scale, bottom);

@@ -71,12 +71,21 @@ int32_t OpenLink(void) {
     return 1;
 }
 
+// Whether a read record of |count| data bytes fits after |used| bytes of a view with room left
+// for the terminator. The room is worked out first and the count held against it, so no sum can
+// wrap: with a 32-bit size_t, 16 + a count near 2^32 would.
+static bool ReadRequestFits(size_t used, uint32_t count) {
+    size_t room = (size_t)kLinkViewSize - kTerminatorSize;
+    if (used > room || room - used < kReadRequestHeader) return false;
+    return count <= room - used - kReadRequestHeader;
+}
+
 // A record: kind 1, offset, count, destination, then |count| zero bytes for the host to fill.
 void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
     if (View == nullptr) return;
     size_t used = (size_t)(NextWrite - View);
+    if (!ReadRequestFits(used, count)) return;
     size_t record = kReadRequestHeader + (size_t)count;
-    if (record > (size_t)kLinkViewSize - kTerminatorSize - used) return;
     StoreField(NextWrite, kReadRequestKind);
     StoreField(NextWrite + 4, offset);
     StoreField(NextWrite + 8, count);
@@ -99,9 +108,9 @@ void ClearPreparedBlock(PreparedBlock* block) {
 }
 
 void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, uint32_t destination) {
-    size_t record = kReadRequestHeader + (size_t)count;
     if (block->reads == kMaxPreparedReads) return;
-    if (record > (size_t)kLinkViewSize - kTerminatorSize - block->used) return;
+    if (!ReadRequestFits(block->used, count)) return;
+    size_t record = kReadRequestHeader + (size_t)count;
     uint8_t* at = block->records + block->used;
     StoreField(at, kReadRequestKind);
     StoreField(at + 4, offset);

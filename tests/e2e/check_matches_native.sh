@@ -34,6 +34,14 @@ compare example.json 0 --json Quillmere.ini
 compare faulty.text 1 faulty.ini
 compare faulty.json 1 --json faulty.ini
 compare missing.text 2 missing.ini
+# The faulty sample in UTF-16 with its byte-order mark, which Windows' profile calls read as text:
+# the same findings as in ANSI, and a line saying the file is UTF-16.
+python3 -c 'import sys; d = open(sys.argv[1], "rb").read().decode("ascii"); open(sys.argv[2], "wb").write(b"\xff\xfe" + d.encode("utf-16-le"))' \
+    faulty.ini utf16.ini
+compare utf16.text 1 utf16.ini
+compare utf16.json 1 --json utf16.ini
+grep -q "the file is UTF-16 text" utf16.text.wine || qm_fail "the UTF-16 file's output does not say it is UTF-16"
+qm_expect_file_eq "UTF-16 findings against the ANSI file's" <(tail -n +5 utf16.text.wine) <(tail -n +3 faulty.text.wine)
 grep -q 'faulty.ini' faulty.text.wine || qm_fail "the faulty sample's output does not name the file"
 grep -q 'skipped: the offset reads as 0, the x of 0x ends it' faulty.text.wine ||
     qm_fail "the faulty sample's output lacks the verdict of its 0x offset"

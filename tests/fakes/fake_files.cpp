@@ -5,12 +5,16 @@
 //  - white space (spaces, tabs) around names and values is trimmed; one pair of matching quotes
 //    around a value is stripped; a line starting with ';' is a comment;
 //  - a value is cut to size-1 characters and terminated; the count placed is returned, and the
-//    default (copied the same way) when the key is missing.
+//    default (copied the same way) when the key is missing;
+//  - a file that begins with the UTF-16 little-endian byte-order mark is read as UTF-16 text and
+//    written back in it; any other file is ANSI bytes.
 #include "fake_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -71,47 +75,186 @@ bool SameName(const std::string& a, const char* b) {
     return true;
 }
 
-std::vector<std::string> ReadLines(const char* path, bool* found) {
+
+// A file as the profile reads see it: its sections in file order, each with its key lines in
+// order (name and value trimmed, one pair of quotes off the value). Lines before any section and
+// comment lines are not kept; a line without '=' is a key with an empty value.
+struct ProfileSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+
+struct ParsedProfile {
+    std::string bytes;  // the file's whole content when it was parsed
+    std::vector<ProfileSection> sections;
+    struct stat look;   // the file's status when its bytes were last known
+    bool known;         // the bytes are known to be the file's while its status stays |look|
+    bool written;       // this fake wrote them last
+};
+
+// One parse per file content. A configuration load makes a few hundred reads of one file, so the
+// file is parsed only when its bytes changed, and read again only when they may have. A file this
+// fake wrote is known: its bytes are what was written, while its status (inode, size, times)
+// stays what it was right after. A file written by anything else is read whole at every call
+// until its time stamps are older than the clock's coarse tick can hide a second write, and then
+// known too; a change made between two reads, by anyone, is seen at the next.
+std::map<std::string, ParsedProfile> g_parsed;
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether a file's time stamps are old enough that a later write would change them: two seconds
+// before now, far beyond the file system's tick.
+bool SettledLook(const struct stat& st) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return st.st_mtim.tv_sec + 2 < now.tv_sec && st.st_ctim.tv_sec + 2 < now.tv_sec;
+}
+
+bool ReadWhole(const char* path, std::string* bytes) {
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) return false;
+    bytes->clear();
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
+    fclose(f);
+    return true;
+}
+
+// Windows reads a profile file that begins with the UTF-16 little-endian byte-order mark (FF FE)
+// as UTF-16 text, and the ANSI profile calls hand its text over in the ANSI code page; any other
+// file is read as ANSI bytes as they stand. Characters outside ASCII come out here as '?', the
+// conversion's mark for a character the code page lacks (no configuration value needs one).
+bool IsUtf16File(const std::string& bytes) { return bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE'; }
+
+std::string ProfileText(const std::string& bytes) {
+    if (!IsUtf16File(bytes)) return bytes;
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        unsigned unit = (unsigned char)bytes[i] | (unsigned)(unsigned char)bytes[i + 1] << 8;
+        text.push_back(unit < 0x80 ? (char)unit : '?');
+    }
+    return text;
+}
+
+// The text written back into a file in the encoding the file had.
+std::string FileBytes(const std::string& text, bool utf16) {
+    if (!utf16) return text;
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    return bytes;
+}
+
+// The file's lines as the profile calls see them, for a write; |utf16| says how to write it back.
+std::vector<std::string> ReadLines(const char* path, bool* utf16) {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    *found = (bool)in;
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string bytes;
+    *utf16 = ReadWhole(path, &bytes) && IsUtf16File(bytes);
+    std::string text = ProfileText(bytes);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t feed = text.find('\n', at);
+        size_t end = feed == std::string::npos ? text.size() : feed;
+        std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
+        at = feed == std::string::npos ? text.size() : feed + 1;
     }
     return lines;
 }
 
-// Finds section/key; returns true and the trimmed, unquoted value when the key is present.
-bool FindValue(const char* path, const char* section, const char* key, std::string* value) {
-    bool found;
-    std::vector<std::string> lines = ReadLines(path, &found);
-    bool inSection = false;
-    bool seenSection = false;
-    for (const std::string& raw : lines) {
-        std::string line = Trim(raw);
+void ParseProfile(const std::string& bytes, ParsedProfile* parsed) {
+    parsed->bytes = bytes;
+    parsed->sections.clear();
+    const std::string text = ProfileText(bytes);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t feed = text.find('\n', at);
+        size_t end = feed == std::string::npos ? text.size() : feed;
+        std::string line = Trim(text.substr(at, end - at));
+        at = feed == std::string::npos ? text.size() : feed + 1;
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             size_t close = line.find(']');
-            std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            if (inSection) return false;  // the first section of that name is the one read
-            inSection = SameName(name, section) && !seenSection;
-            if (inSection) seenSection = true;
+            parsed->sections.push_back(
+                ProfileSection{Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)), {}});
             continue;
         }
-        if (!inSection) continue;
+        if (parsed->sections.empty()) continue;
         size_t eq = line.find('=');
-        std::string name = Trim(line.substr(0, eq));
-        if (!SameName(name, key)) continue;
         std::string v = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
-        if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) {
-            v = v.substr(1, v.size() - 2);
-        }
-        *value = v;
-        return true;
+        if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+        parsed->sections.back().keys.emplace_back(Trim(line.substr(0, eq)), v);
     }
-    return false;
+}
+
+// The entry of the file read last: a load reads one file a few hundred times in a row.
+const std::string* g_lastPath;
+ParsedProfile* g_lastParsed;
+
+ParsedProfile* EntryOf(const char* path) {
+    if (g_lastPath != nullptr && *g_lastPath == path) return g_lastParsed;
+    auto it = g_parsed.emplace(path, ParsedProfile{}).first;
+    g_lastPath = &it->first;
+    g_lastParsed = &it->second;
+    return g_lastParsed;
+}
+
+// Set by a caller that changes files only through this fake (fake::TrustOwnWrites).
+bool g_trustOwnWrites;
+
+const ParsedProfile* ParsedFile(const char* path) {
+    if (g_trustOwnWrites) {
+        ParsedProfile* parsed = EntryOf(path);
+        if (parsed->known && parsed->written) return parsed;
+    }
+    struct stat st;
+    if (stat(path, &st) != 0) return nullptr;
+    ParsedProfile* parsed = EntryOf(path);
+    if (parsed->known && SameStatus(parsed->look, st)) return parsed;
+    std::string bytes;
+    if (!ReadWhole(path, &bytes)) return nullptr;
+    if (parsed->sections.empty() || parsed->bytes != bytes) ParseProfile(bytes, parsed);
+    parsed->look = st;
+    parsed->known = SettledLook(st);
+    parsed->written = false;
+    return parsed;
+}
+
+// After this fake wrote |bytes| to |path|: they are the file's while its status stays as it is.
+void NoteWritten(const std::string& path, const std::string& bytes) {
+    struct stat st;
+    ParsedProfile* parsed = EntryOf(path.c_str());
+    if (stat(path.c_str(), &st) != 0) {
+        parsed->known = false;
+        return;
+    }
+    if (parsed->sections.empty() || parsed->bytes != bytes) ParseProfile(bytes, parsed);
+    parsed->look = st;
+    parsed->known = true;
+    parsed->written = true;
+}
+
+// Finds section/key: the trimmed, unquoted value when the key is present, else null. The first
+// section of the name is the one read, and in it the first line of the key.
+const std::string* FindValue(const char* path, const char* section, const char* key) {
+    const ParsedProfile* parsed = ParsedFile(path);
+    if (parsed == nullptr) return nullptr;
+    for (const ProfileSection& s : parsed->sections) {
+        if (!SameName(s.name, section)) continue;
+        for (const auto& k : s.keys) {
+            if (SameName(k.first, key)) return &k.second;
+        }
+        return nullptr;
+    }
+    return nullptr;
 }
 
 DWORD CopyOut(const std::string& text, LPSTR out, DWORD size) {
@@ -133,6 +276,8 @@ void WriteTextFile(const std::string& path, const std::string& bytes) {
     out << bytes;
     out.close();
     MarkWritten(path);
+    if (!out.fail()) NoteWritten(path, bytes);
+    else EntryOf(path.c_str())->known = false;
 }
 
 std::string ReadTextFile(const std::string& path) {
@@ -148,6 +293,8 @@ bool FileExists(const std::string& path) {
 }
 
 void SetProfileReadHook(void (*hook)(void)) { g_profileReadHook = hook; }
+
+void TrustOwnWrites(bool on) { g_trustOwnWrites = on; }
 
 void SetFileAttributesHook(void (*hook)(void)) { g_attributesHook = hook; }
 
@@ -197,18 +344,18 @@ BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR returned,
                                DWORD size, LPCSTR fileName) {
     if (g_profileReadHook != nullptr) g_profileReadHook();
-    std::string value;
     // A file that cannot be read gives the default, as a missing key does.
     bool read = !fake::CallFails("GetPrivateProfileStringA");
-    if (!read || !FindValue(fileName, section, key, &value)) value = defaultValue ? defaultValue : "";
-    return CopyOut(value, returned, size);
+    const std::string* value = read ? FindValue(fileName, section, key) : nullptr;
+    if (value != nullptr) return CopyOut(*value, returned, size);
+    return CopyOut(defaultValue ? defaultValue : "", returned, size);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
     fake::Record("WritePrivateProfileStringA(%s,%s,%s)", section, key, value ? value : "(null)");
     if (fake::CallFails("WritePrivateProfileStringA")) return FALSE;
-    bool found;
-    std::vector<std::string> lines = ReadLines(fileName, &found);
+    bool utf16;
+    std::vector<std::string> lines = ReadLines(fileName, &utf16);
     int sectionLine = -1;
     int keyLine = -1;
     int sectionEnd = (int)lines.size();
@@ -244,8 +391,11 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    out << all;
+    std::string bytes = FileBytes(all, utf16);
+    out << bytes;
     out.close();
     MarkWritten(fileName);
+    if (!out.fail()) NoteWritten(fileName, bytes);
+    else EntryOf(fileName)->known = false;
     return TRUE;
 }

@@ -22,4 +22,10 @@ void SetFileAttributesHook(void (*hook)(void));
 // configuration load (write the file, say). Null for none.
 void SetProfileReadHook(void (*hook)(void));
 
+// For a caller that changes files only through this fake (WriteTextFile and the profile writes),
+// never by other means while it runs: the profile reads then take a file this fake wrote last as
+// it wrote it, without looking at the file's status first. Off by default: the reads then see
+// every change, whoever made it.
+void TrustOwnWrites(bool on);
+
 }  // namespace fake

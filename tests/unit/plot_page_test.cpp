@@ -222,6 +222,55 @@ TEST(PlotPage, TextIsEscaped) {
     delete run;
 }
 
+// The log is read whole up to a limit: a file beyond it is refused before any byte is read, and
+// a device that never ends is read no further than the limit.
+TEST(PlotLogFile, ReadStopsAtTheLimit) {
+    std::string small = testing::TempDir() + "small.log";
+    {
+        std::ofstream out(small, std::ios::binary);
+        out << std::string(1000, 'x');
+    }
+    struct {
+        const char* what;
+        std::string path;
+        uint64_t limit;
+        int result;
+        size_t atMost;
+    } cases[] = {
+        {"a file within the limit", small, 1000, kLogRead, 1000},
+        {"a file one byte past it", small, 999, kLogTooLarge, 0},
+        {"a device that never ends", "/dev/zero", 1 << 20, kLogTooLarge, 1 << 20},
+        {"no such file", testing::TempDir() + "missing.log", 1000, kLogUnreadable, 0},
+    };
+    for (const auto& c : cases) {
+        std::string bytes;
+        EXPECT_EQ(ReadLogFile(c.path.c_str(), c.limit, &bytes), c.result) << c.what;
+        EXPECT_LE(bytes.size(), c.atMost) << c.what;
+    }
+    std::string bytes;
+    ASSERT_EQ(ReadLogFile(small.c_str(), 1000, &bytes), kLogRead);
+    EXPECT_EQ(bytes, std::string(1000, 'x'));
+    remove(small.c_str());
+}
+
+// An error's text, however long, is on the page once, cut at a few hundred characters with a
+// mark saying how long it was; each panel's error line points to it.
+TEST(PlotPage, LongErrorTextIsCutAndWrittenOnce) {
+    std::string text(100000, '"');
+    std::string log = std::string(kOpened) + "        0: Joy 1: X = 0\r\n\n        0: Joy 2: X = 0\r\n\n" +
+                      "       50: Error: " + text + "\r\n      100: Joy 1: X = 5\r\n\n";
+    PlotRun* run = new PlotRun();
+    Read(log, run);
+    std::string page;
+    WritePlotPage(*run, "long.log", &page);
+    EXPECT_EQ(Count(page, "<section class=\"panel\""), 2u);
+    EXPECT_EQ(Count(page, "[... cut: 100007 characters in all]"), 1u);
+    EXPECT_EQ(Count(page, "&quot;"), 300u - 7u) << "the first 300 characters of \"Error: \" and the text";
+    EXPECT_EQ(Count(page, "error at 0.050 s: its text is on the red mark above the panels"), 2u);
+    EXPECT_LT(page.size(), 40000u);
+    delete run;
+}
+
 struct PathCase {
     const char* from;
     const char* expected;

@@ -293,6 +293,55 @@ TEST(RequestBlock, AppendingDropsARequestThatWouldNotFitWithItsTerminator) {
     EXPECT_EQ(FieldAt(g_sentBlock, (size_t)fitting * 20), 0u) << "terminator at byte 16380";
 }
 
+// Counts a record cannot hold, on either bitness: near 2^32, where 16 + count wraps in a 32-bit
+// size_t, and just past the room an empty view leaves; and the largest count that fits.
+struct CountCase {
+    const char* what;
+    uint32_t count;
+    bool fits;
+};
+const CountCase kCountCases[] = {
+    {"UINT32_MAX", 0xFFFFFFFFu, false},
+    {"UINT32_MAX - 15: 16 + count wraps to 0", 0xFFFFFFF0u, false},
+    {"UINT32_MAX - 14: 16 + count wraps to 1", 0xFFFFFFF1u, false},
+    {"UINT32_MAX - 16: 16 + count is 2^32 - 1", 0xFFFFFFEFu, false},
+    {"2^31", 0x80000000u, false},
+    {"one past the room of an empty view", kLinkViewSize - 4 - 16 + 1, false},
+    {"exactly the room of an empty view", kLinkViewSize - 4 - 16, true},
+};
+
+TEST(RequestBlock, AppendingRefusesACountThatDoesNotFitWhateverTheBitness) {
+    for (const CountCase& c : kCountCases) {
+        SCOPED_TRACE(c.what);
+        OpenTestLink();
+        AppendReadRequest(0x0BC0, c.count, ValueBufferReference(1, kControlX));
+        ASSERT_EQ(ProcessRequestBlock(), 1);
+        EXPECT_EQ(FieldAt(g_sentBlock, 0), c.fits ? (uint32_t)kReadRequestKind : 0u)
+            << "first word of the block sent: a read record when the count fits, else the terminator";
+        if (c.fits) {
+            EXPECT_EQ(FieldAt(g_sentBlock, 8), c.count) << "the record's count";
+        }
+        CloseLink();
+    }
+}
+
+TEST(PreparedBlock, PreparingRefusesACountThatDoesNotFitWhateverTheBitness) {
+    static PreparedBlock prepared;
+    for (const CountCase& c : kCountCases) {
+        SCOPED_TRACE(c.what);
+        ClearPreparedBlock(&prepared);
+        PrepareReadRequest(&prepared, 0x0BC0, c.count, ValueBufferReference(1, kControlX));
+        EXPECT_EQ(prepared.reads, c.fits ? 1u : 0u) << "records prepared";
+        EXPECT_EQ(prepared.used, c.fits ? (size_t)kLinkViewSize - 4 : 0u) << "bytes used";
+        // After one 20-byte record, none of these fit.
+        ClearPreparedBlock(&prepared);
+        PrepareReadRequest(&prepared, 0x0BC0, 4, ValueBufferReference(1, kControlX));
+        PrepareReadRequest(&prepared, 0x0BC4, c.count, ValueBufferReference(1, kControlY));
+        EXPECT_EQ(prepared.reads, 1u) << "records prepared after a first of 20 bytes";
+        EXPECT_EQ(prepared.used, 20u) << "bytes used after a first of 20 bytes";
+    }
+}
+
 TEST(RequestBlock, AppendingOnAClosedLinkDoesNothing) {
     AppendReadRequest(0x0BC0, 2, ValueBufferReference(1, 0));
     EXPECT_TRUE(fake::Calls().empty());

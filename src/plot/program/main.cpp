@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "config/config.h"
@@ -26,17 +28,6 @@ std::string ProgramPath(void) {
     char path[4096];
     ReadProgramPath(nullptr, path, sizeof path);
     return path;
-}
-
-bool ReadWholeFile(const char* path, std::string* bytes) {
-    FILE* f = fopen(path, "rb");
-    if (f == nullptr) return false;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
 }
 
 bool WriteWholeFile(const char* path, const std::string& bytes) {
@@ -74,32 +65,44 @@ int main(int argc, char** argv) {
     }
     std::string logPath = logArg != nullptr ? logArg : DefaultLogPath(ProgramPath().c_str());
     std::string pagePath = pageArg != nullptr ? pageArg : DefaultChartPath(logPath.c_str());
-    if (pagePath == logPath) {
+    if (pagePath == logPath || IsSameFile(pagePath.c_str(), logPath.c_str())) {
         fprintf(stderr, "quillmere-plot: the page would overwrite the log %s\n", logPath.c_str());
         return 2;
     }
 
-    auto start = std::chrono::steady_clock::now();
-    std::string bytes;
-    if (!ReadWholeFile(logPath.c_str(), &bytes)) {
-        fprintf(stderr, "quillmere-plot: cannot read %s: %s\n", logPath.c_str(), strerror(errno));
+    // A log the tool cannot hold ends the run with a message, never an abort: the standard
+    // containers report running out of memory only by throwing, and this is the one place that
+    // hears it. Everything taken is given back as the throw unwinds.
+    try {
+        auto start = std::chrono::steady_clock::now();
+        std::string bytes;
+        int read = ReadLogFile(logPath.c_str(), kMaxLogBytes, &bytes);
+        if (read == kLogUnreadable) {
+            fprintf(stderr, "quillmere-plot: cannot read %s: %s\n", logPath.c_str(), strerror(errno));
+            return 1;
+        }
+        if (read == kLogTooLarge) {
+            fprintf(stderr, "quillmere-plot: cannot read %s: it is larger than the %llu MiB this tool reads\n",
+                    logPath.c_str(), (unsigned long long)(kMaxLogBytes >> 20));
+            return 1;
+        }
+        // The run is large (sixteen devices' series); it lives on the heap, not the stack.
+        std::unique_ptr<PlotRun> run(new PlotRun());
+        ReadLog(bytes.data(), bytes.size(), logPath.c_str(), run.get(), stderr);
+        std::string page;
+        WritePlotPage(*run, logPath.c_str(), &page);
+        if (!WriteWholeFile(pagePath.c_str(), page)) {
+            fprintf(stderr, "quillmere-plot: cannot write %s: %s\n", pagePath.c_str(), strerror(errno));
+            return 1;
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        printf("quillmere-plot: %s: %llu lines, %llu changes, %llu errors, %llu skipped -> %s (%zu bytes, %.2f s)\n",
+               logPath.c_str(), (unsigned long long)run->lines, (unsigned long long)run->changes,
+               (unsigned long long)run->errors, (unsigned long long)run->skipped, pagePath.c_str(), page.size(),
+               seconds);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "quillmere-plot: not enough memory to draw %s: no page written\n", logPath.c_str());
         return 1;
     }
-    // The run is large (sixteen devices' series); it lives on the heap, not the stack.
-    PlotRun* run = new PlotRun();
-    ReadLog(bytes.data(), bytes.size(), logPath.c_str(), run, stderr);
-    std::string page;
-    WritePlotPage(*run, logPath.c_str(), &page);
-    if (!WriteWholeFile(pagePath.c_str(), page)) {
-        fprintf(stderr, "quillmere-plot: cannot write %s: %s\n", pagePath.c_str(), strerror(errno));
-        delete run;
-        return 1;
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printf("quillmere-plot: %s: %llu lines, %llu changes, %llu errors, %llu skipped -> %s (%zu bytes, %.2f s)\n",
-           logPath.c_str(), (unsigned long long)run->lines, (unsigned long long)run->changes,
-           (unsigned long long)run->errors, (unsigned long long)run->skipped, pagePath.c_str(), page.size(),
-           seconds);
-    delete run;
-    return 0;
 }

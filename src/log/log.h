@@ -46,6 +46,10 @@ uint32_t ReadClock(void);
 // warning box titled "Quillmere Error" over BoxOwner. BusyFlag is set exactly while the box is up.
 void ReportError(int32_t code, const char* text);
 
+// Shows |text| in the warning box titled "Quillmere Error" over BoxOwner, and nothing else: no
+// log line, no busy flag. ReportError's boxes are shown through it.
+void ShowWarningBox(const char* text);
+
 // Closes the console (saving its place in the configuration), then, if a log file is open, writes
 // the closing banner and closes the file. The banner's write opens a fresh console that shows it;
 // a second call closes that console again and writes nothing to the file. No line is logged after

@@ -21,6 +21,10 @@ void ReportError(int32_t code, const char* text) {
         snprintf(report, sizeof report, "Error: %s", text);
     }
     LogLine(report);
-    MessageBoxA(BoxOwner, report, "Quillmere Error", MB_ICONWARNING);
+    ShowWarningBox(report);
     BusyFlag = 0;
+}
+
+void ShowWarningBox(const char* text) {
+    MessageBoxA(BoxOwner, text, "Quillmere Error", MB_ICONWARNING);
 }

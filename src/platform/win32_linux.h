@@ -95,6 +95,14 @@ struct WNDCLASSA {
     LPCSTR lpszClassName;
 };
 
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    int64_t QuadPart;
+};
+
 struct SRWLOCK {
     void* Ptr;
 };
@@ -218,6 +226,8 @@ void SetLastError(DWORD code);
 
 // --- kernel: time and threads ---
 DWORD GetTickCount(void);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 void Sleep(DWORD milliseconds);
 DWORD GetCurrentProcessId(void);
 void AcquireSRWLockExclusive(PSRWLOCK lock);

@@ -32,7 +32,7 @@ run_in "$cyrillic"
 unstamped() { sed 's/^ *[0-9]*: //' "$1"; }
 qm_expect_eq "the log's lines, Cyrillic folder against ASCII" "$(unstamped "$cyrillic/Quillmere.log")" \
     "$(unstamped "$ascii/Quillmere.log")"
-grep -q 'Joy 1: X = -8192' "$cyrillic/Quillmere.log" || qm_fail "no change line for X in the Cyrillic folder's log"
+grep -q 'Joy 1: X = 8192' "$cyrillic/Quillmere.log" || qm_fail "no change line for X in the Cyrillic folder's log"
 grep -q '^ConsoleWindow=' "$cyrillic/Quillmere.ini" || qm_fail "the console's place was not saved into the configuration"
 # The console's place is where Wine put the window; the keys and the bytes around them match.
 sed 's/^ConsoleWindow=.*/ConsoleWindow=/' "$ascii/Quillmere.ini" >"$base/ascii.ini"

@@ -247,6 +247,8 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR na
 // --- kernel: libraries ---
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+HANDLE GetCurrentProcess(void);
 BOOL FreeLibrary(HMODULE module);
 
 // --- kernel: consoles ---

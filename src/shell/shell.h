@@ -31,6 +31,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // order. Harmless to run twice: what is not held is not given back again.
 void Shutdown(void);
 
+// While |honour| is set, asks the system to honour this process's raised timer resolution even
+// though its windows are minimized; cleared, leaves the choice to the system again. Does nothing
+// where the system has no such request.
+void HonourTimerResolution(int honour);
+
 // The box a second copy shows before it ends.
 #define ALREADY_RUNNING_TEXT "Quillmere is already running from this folder"
 

@@ -21,12 +21,15 @@ const UINT kFineResolution = 1;  // milliseconds
 
 // Raises the system timer's resolution while a period below 30 ms is in force, and gives it back
 // as soon as none is: a raised resolution costs the whole machine power, so it is held no longer
-// than the short period it serves.
+// than the short period it serves. While it is held, the system is asked to honour it although
+// the program's windows are minimized.
 void SetTimerResolution(int fine) {
     if (fine && !TimerResolutionRaised) {
         TimerResolutionRaised = timeBeginPeriod(kFineResolution) == TIMERR_NOERROR;
+        if (TimerResolutionRaised) HonourTimerResolution(1);
     } else if (!fine && TimerResolutionRaised) {
         timeEndPeriod(kFineResolution);
+        HonourTimerResolution(0);
         TimerResolutionRaised = 0;
     }
 }

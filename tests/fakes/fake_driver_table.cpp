@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fake_journal.h"
+#include "fake_power.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     fake::Record("GetProcAddress(%s)", name);
+    if (module == fake::KernelModule()) return fake::KernelProcAddress(name);
     if (module == kDriverModule) {
         for (int i = 0; i < kDriverCallCount; ++i) {
             if (strcmp(name, kFunctionNames[i]) == 0 && !g_functionMissing[i]) return (FARPROC)FakeEntry(i);

@@ -95,6 +95,14 @@ struct WNDCLASSA {
     LPCSTR lpszClassName;
 };
 
+struct FLASHWINFO {
+    UINT cbSize;
+    HWND hwnd;
+    DWORD dwFlags;
+    UINT uCount;
+    DWORD dwTimeout;
+};
+
 union LARGE_INTEGER {
     struct {
         DWORD LowPart;
@@ -193,6 +201,10 @@ typedef SRWLOCK* PSRWLOCK;
 #define MB_ICONWARNING 0x00000030L
 #define MB_ICONEXCLAMATION 0x00000030L
 #define MB_ICONASTERISK 0x00000040L
+#define MB_TOPMOST 0x00040000L
+#define FLASHW_STOP 0
+#define FLASHW_TRAY 0x00000002
+#define FLASHW_TIMERNOFG 0x0000000C
 
 // Consoles
 #define STD_INPUT_HANDLE ((DWORD)-10)
@@ -284,6 +296,7 @@ BOOL DestroyWindow(HWND window);
 void PostQuitMessage(int exitCode);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+BOOL FlashWindowEx(FLASHWINFO* info);
 BOOL IsIconic(HWND window);
 BOOL IsWindowVisible(HWND window);
 BOOL GetWindowRect(HWND window, LPRECT rect);

@@ -99,7 +99,7 @@ TEST_F(OneCopy, ASecondStartShowsOneBoxAndTouchesNothing) {
         EXPECT_EQ(Run(), 0);
         EXPECT_EQ(fake::CallsStartingWith("MessageBoxA("),
                   (std::vector<std::string>{
-                      "MessageBoxA((nil),Quillmere is already running from this folder,Quillmere Error,0x30)"}));
+                      "MessageBoxA((nil),Quillmere is already running from this folder,Quillmere Error,0x40030)"}));
         for (const char* untouched : {"CreateFileA(", "GetPrivateProfileStringA(", "WritePrivateProfileStringA(",
                                       "GetFileAttributesA(", "LoadLibraryExA(", "CreateWindowExA(",
                                       "AllocConsole(", "GlobalAddAtomA(", "FindWindowExA("}) {

@@ -305,7 +305,7 @@ TEST_P(WhileTheWindowExists, FailuresAreReportedAsToday) {
         EXPECT_TRUE(boxes.empty()) << boxes.front();
     } else {
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find(std::string(",") + c.box + ",Quillmere Error,0x30)"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(std::string(",") + c.box + ",Quillmere Error,0x40030)"), std::string::npos) << boxes[0];
         EXPECT_EQ(Occurrences(Log(), std::string(c.box) + "\r\n"), 1);
     }
     EXPECT_EQ(fake::SleepCount(), c.sleeps);
@@ -538,8 +538,11 @@ std::string RunVariant(Scenario scenario, const Variant& v, int index) {
     int exitCode = WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
 
     std::string out = "exit " + std::to_string(exitCode) + "\n";
+    char copyName[MAX_PATH];  // the one-copy mark is named from the folder too, spelt its own way
+    FormatCopyName(copyName, sizeof copyName, (base + ".exe").c_str());
     for (std::string call : fake::Calls()) {
         for (size_t at; (at = call.find(folder)) != std::string::npos;) call.replace(at, folder.size(), "<folder>");
+        for (size_t at; (at = call.find(copyName)) != std::string::npos;) call.replace(at, strlen(copyName), "<mark>");
         out += call + "\n";
     }
     for (const fake::UpdateRecord& r : fake::Updates()) {

@@ -132,7 +132,7 @@ TEST_F(Shell, NoSimulatorShowsOneBoxAndEndsWithCodeZero) {
 
     std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(",Error: Not able to find FS: please run it first,Quillmere Error,0x30)"), std::string::npos)
+    EXPECT_NE(boxes[0].find(",Error: Not able to find FS: please run it first,Quillmere Error,0x40030)"), std::string::npos)
         << boxes[0];
     EXPECT_EQ(g_findsDuringBox, 0);  // the ticks during the box did nothing
     EXPECT_EQ(g_loadsDuringBox, 0);

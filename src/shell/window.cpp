@@ -150,6 +150,25 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         CloseProgram(window);
         return 0;
 
+    // Log-off and shut-down reach a program with windows as these two messages, not as console
+    // events. Ending the session is agreed to; when it does end, the program shuts down as a close
+    // does, since the system may end the process at any time after WM_ENDSESSION returns. Inside
+    // a box the devices, the link and the log are given back at once, and the tick that showed
+    // the box ends the program once it is done.
+    case WM_QUERYENDSESSION:
+        return TRUE;
+
+    case WM_ENDSESSION:
+        if (wParam) {
+            if (BusyFlag) {
+                Shutdown();
+                CloseHeldBack = 1;
+            } else {
+                CloseProgram(window);
+            }
+        }
+        return 0;
+
     case WM_TIMER:
         if (DispatchTick(window, wParam)) return 0;
         return DefWindowProcA(window, message, wParam, lParam);

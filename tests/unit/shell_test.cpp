@@ -163,6 +163,24 @@ TEST_F(Shell, CloseRelinquishesEachDeviceTwiceAndClosesTheLogOnce) {
     EXPECT_FALSE(fake::WindowExists(OwnWindow));
 }
 
+// Log-off and shut-down: the session's end is agreed to, and when it comes the program ends as a
+// close ends it; a session that does not end (wParam FALSE) changes nothing.
+TEST_F(Shell, TheSessionsEndShutsDownAsACloseDoes) {
+    EXPECT_EQ(MainWindowProc(nullptr, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(fake::CountCalls("RelinquishVJD("), 0) << "agreeing to end changes nothing";
+    fake::PostAt(start_ + 500, WM_ENDSESSION, FALSE);
+    fake::PostAt(start_ + 1000, WM_ENDSESSION, TRUE);
+    fake::SetRunLimit(start_ + 5000);
+    EXPECT_EQ(Run(), 0) << "ended by itself, not by the run limit (99)";
+
+    EXPECT_EQ(fake::CallsStartingWith("RelinquishVJD("),
+              (std::vector<std::string>{"RelinquishVJD(1)", "RelinquishVJD(3)", "RelinquishVJD(1)", "RelinquishVJD(3)"}));
+    EXPECT_EQ(Occurrences(Log(), "Log file closed"), 1);
+    EXPECT_EQ(fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(), 0);
+    EXPECT_FALSE(fake::WindowExists(OwnWindow));
+    EXPECT_LT(fake::Now() - start_, 1100u) << "it ended at the session's end, not later";
+}
+
 // Serves blocks as the stand-in host would, noting how many acquisition passes (one vJoyEnabled
 // per configured device each) had run when the first exchange came.
 int g_passCallsAtFirstExchange = -1;

@@ -5,7 +5,7 @@
 // at the offset the check names; the masks and the reads per exchange must match the load's; and
 // every key the profile reads returned must stand on a line the check found. The [Options] settings
 // the check reports must be the ones the load put in force, and a file whose load left every
-// option as it always was must not be given an [Options] summary unless it has the section.
+// option at its default must not be given an [Options] summary unless it has the section.
 #include <unistd.h>
 
 #include <cstdint>

@@ -11,26 +11,19 @@
 
 namespace {
 
-const char* const kCompass[4] = {"North", "East", "South", "West"};
-
-// The line the program writes for a change event: "% 9d: Joy %d: %s = value\r\n".
+// The line the program writes for a change event, formed by the writer's own functions
+// (log/log_line.h): "% 9d: Joy %d: %s = value\r\n".
 std::string FormatChange(const LogEvent& e) {
-    char value[32];
-    if (e.control < kFirstButtonGroup) {
-        snprintf(value, sizeof value, "%d", (int)e.value);
-    } else if (e.control < kFirstHat) {
-        snprintf(value, sizeof value, "x%08X", (unsigned)e.value);
-    } else if (e.hat == kHatOff) {
-        snprintf(value, sizeof value, "Off");
-    } else if (e.hat == kHatCompass) {
-        if (e.value < 0 || e.value > 3) abort();
-        snprintf(value, sizeof value, "%s", kCompass[e.value]);
-    } else {
-        snprintf(value, sizeof value, "%.2f", (double)e.value / 100.0);
-    }
-    char line[128];
-    snprintf(line, sizeof line, "% 9d: Joy %d: %s = %s\r\n", (int)(int32_t)e.stamp, e.device,
-             kChangeLabels[e.control], value);
+    ChangeForm form = e.control < kFirstButtonGroup ? kFormAxis
+                      : e.control < kFirstHat       ? kFormButtons
+                      : e.hat == kHatOff            ? kFormHatOff
+                      : e.hat == kHatCompass        ? kFormHatCompass
+                                                    : kFormHatDegrees;
+    if (form == kFormHatCompass && (e.value < 0 || e.value > 3)) abort();
+    char text[128];
+    FormatChangeText(text, sizeof text, e.device, e.control, form, e.value);
+    char line[160];
+    FormatStampedText(line, sizeof line, (int32_t)e.stamp, text);
     return line;
 }
 

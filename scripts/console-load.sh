@@ -21,30 +21,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-bin=$(cd "${QM_BIN:-build/win64/bin}" && pwd)
-root=$(pwd)
 settle=3  # seconds after device 1's first report that the figures leave out
 
-source scripts/lib/wine-run.sh
-qm_wine_run_begin console-load "$bin"
+source scripts/lib/measure.sh
+qm_measure_begin console-load
 
 # Every control of every device moving for the whole run: the shared load of the soak and this.
-python3 "$root/scripts/lib/all-moving.py" "$seconds" load-scenario
+python3 "$QM_ROOT/scripts/lib/all-moving.py" "$seconds" load-scenario
 
-qm_start_host "$QM_RUN" --scenario load-scenario >/dev/null
-qm_watch_boxes "$QM_RUN" 0
-qm_start_program "$QM_RUN" >/dev/null
-echo "== console load: ${seconds}s, 16 devices x 16 controls moving; programs from $bin"
+qm_measure_start load-scenario
+echo "== console load: ${seconds}s, 16 devices x 16 controls moving; programs from $QM_BIN"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 sleep "$seconds"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-qm_stop_program "$QM_RUN" >/dev/null
-code=$QM_EXIT
-[ "$code" != timeout ] || code=-1  # still running when given up on; already a failure
-qm_stop_host "$QM_RUN" >/dev/null
-qm_expect_no_boxes "$QM_RUN"
+qm_measure_stop
 
-PYTHONPATH="$root/tests/e2e/lib" python3 - "$settle" "$code" <<'PY'
+qm_measure_report "$settle" "$QM_MEASURE_CODE" <<'PY'
 import sys
 from qm import *
 settle, code = (int(a) for a in sys.argv[1:3])
@@ -69,12 +61,11 @@ if len(cycles) < 2:
 elapsed = (cycles[-1] - cycles[0]) / 1000.0
 print("cycles a second: %.1f (%d cycles over %.1f s)" % ((len(cycles) - 1) / elapsed, len(cycles), elapsed))
 gaps = sorted(b - a for a, b in zip(cycles, cycles[1:]))
-print("cycle period ms: median %d, p90 %d, max %d" % (
-    gaps[len(gaps) // 2], gaps[min(len(gaps) - 1, int(0.9 * len(gaps)))], gaps[-1]))
+print("cycle period ms: median %d, p90 %d, max %d" % (percentile(gaps, 0.5), percentile(gaps, 0.9), gaps[-1]))
 if spans:
     spans.sort()
     print("device 1 to 16 in one cycle ms: median %d, p90 %d, max %d (%d cycles)" % (
-        spans[len(spans) // 2], spans[min(len(spans) - 1, int(0.9 * len(spans)))], spans[-1], len(spans)))
+        percentile(spans, 0.5), percentile(spans, 0.9), spans[-1], len(spans)))
 else:
     failures.append("no cycle reached device 16")
 # The log's batches: stamped lines "Joy d: ...", each batch ended by a bare line feed. A batch's
@@ -112,11 +103,10 @@ if pairs:
     if writing:
         lines_ms = sorted(w[0] for w in writing)
         driver_ms = sorted(w[1] for w in writing)
-        q = lambda v, p: v[min(len(v) - 1, int(p * len(v)))]
         print("of which devices 1-15's lines written, ms a cycle: median %d, p90 %d, max %d" % (
-            q(lines_ms, 0.5), q(lines_ms, 0.9), lines_ms[-1]))
+            percentile(lines_ms, 0.5), percentile(lines_ms, 0.9), lines_ms[-1]))
         print("of which devices 2-16 at the stand-in driver, ms a cycle: median %d, p90 %d, max %d" % (
-            q(driver_ms, 0.5), q(driver_ms, 0.9), driver_ms[-1]))
+            percentile(driver_ms, 0.5), percentile(driver_ms, 0.9), driver_ms[-1]))
 # Each pass begins with vJoyEnabled; its cycle's first report is device 1's next UpdateVJD.
 passes, pass_at = [], None
 for ms, function, device, result, report in read_journal("vJoyInterface.journal"):
@@ -130,7 +120,7 @@ for ms, function, device, result, report in read_journal("vJoyInterface.journal"
 if passes:
     passes.sort()
     print("acquisition pass and exchange before device 1's report ms: median %d, p90 %d, max %d" % (
-        passes[len(passes) // 2], passes[min(len(passes) - 1, int(0.9 * len(passes)))], passes[-1]))
+        percentile(passes, 0.5), percentile(passes, 0.9), passes[-1]))
 if code != 0:
     failures.append("Quillmere.exe ended with exit code %d" % code)
 for f in failures:

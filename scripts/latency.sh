@@ -9,7 +9,7 @@
 # median should be near half a period and the maximum near one period plus the cycle's own time.
 #   scripts/latency.sh [CHANGES] [PERIOD]   (default 600, one every 103 ms: about a minute)
 # PERIOD runs the program with [Options] PollPeriod=PERIOD (milliseconds); without it the file
-# has no [Options] section and the program polls every 50 ms as it always has. The gaps between
+# has no [Options] section and the program polls every 50 ms, its default. The gaps between
 # reports are the poll ticks as they actually came.
 # QM_BIN names the folder of the built Windows programs (default build/win64/bin).
 set -euo pipefail
@@ -21,15 +21,13 @@ if [ -n "$period_option" ] && ! [[ "$period_option" =~ ^[0-9]+$ ]]; then
     exit 2
 fi
 period=${period_option:-50}
-bin=$(cd "${QM_BIN:-build/win64/bin}" && pwd)
-root=$(pwd)
 first_change=5000  # ms: time for the program to start and take its device
 # Not a multiple of the poll period: successive changes fall 3 ms further into it each time, so
 # the run samples every phase between the host's changes and the program's polls instead of one.
 step=103
 
-source scripts/lib/wine-run.sh
-qm_wine_run_begin latency "$bin"
+source scripts/lib/measure.sh
+qm_measure_begin latency
 printf '[Joystick1]\r\nBtns1=3000,4\r\n' >Quillmere.ini
 if [ -n "$period_option" ]; then
     printf '[Options]\r\nPollPeriod=%s\r\n' "$period_option" >>Quillmere.ini
@@ -42,19 +40,12 @@ fi
     done
 } >latency-scenario
 
-qm_start_host "$QM_RUN" --scenario latency-scenario >/dev/null
-qm_watch_boxes "$QM_RUN" 0
-qm_start_program "$QM_RUN" >/dev/null
+qm_measure_start latency-scenario
 echo "== latency: $changes changes, one every $step ms, poll period $period ms${period_option:+ (PollPeriod=$period_option)}"
 sleep "$(( (first_change + changes * step) / 1000 + 2 ))"
-qm_stop_program "$QM_RUN" >/dev/null
-code=$QM_EXIT
-[ "$code" != timeout ] || code=-1  # still running when given up on; already a failure
-qm_stop_host "$QM_RUN" >/dev/null
-# A warning box means the run went wrong somewhere; its figures would not be the steady feed's.
-qm_expect_no_boxes "$QM_RUN"
+qm_measure_stop
 
-PYTHONPATH="$root/tests/e2e/lib" python3 - "$changes" "$first_change" "$step" "$code" "$period" <<'PY'
+qm_measure_report "$changes" "$first_change" "$step" "$QM_MEASURE_CODE" "$period" <<'PY'
 import re, sys
 from qm import *
 changes, first_change, step, code, period = (int(a) for a in sys.argv[1:6])
@@ -80,21 +71,21 @@ failures = []
 gaps = sorted(b - a for a, b in zip(ticks, ticks[1:]))
 if gaps:
     print("reports to device 1: %d; gap between them ms: median %d, p99 %d, max %d" % (
-        len(ticks), gaps[len(gaps) // 2], gaps[min(len(gaps) - 1, int(0.99 * len(gaps)))], gaps[-1]))
+        len(ticks), percentile(gaps, 0.5), percentile(gaps, 0.99), gaps[-1]))
     print("gap between reports ms: min %d, p1 %d, mean %.2f (poll period %d)" % (
-        gaps[0], gaps[int(0.01 * len(gaps))], sum(gaps) / len(gaps), period))
+        gaps[0], percentile(gaps, 0.01), sum(gaps) / len(gaps), period))
 if missing:
     print("changes superseded before any poll read them: %d (first at %d ms)" % (len(missing), missing[0]))
 if not delays:
     sys.exit("latency: no change reached the driver")
 delays.sort()
-def percentile(p):
-    return delays[min(len(delays) - 1, int(p * len(delays)))]
 print("changes measured: %d of %d" % (len(delays), changes))
 print("latency ms: min %d, median %d, p90 %d, p99 %d, max %d, mean %.1f" % (
-    delays[0], percentile(0.5), percentile(0.9), percentile(0.99), delays[-1], sum(delays) / len(delays)))
+    delays[0], percentile(delays, 0.5), percentile(delays, 0.9), percentile(delays, 0.99), delays[-1],
+    sum(delays) / len(delays)))
 print("poll period %d ms: median is %.2f periods, p99 %.2f, max %.2f" % (
-    period, percentile(0.5) / float(period), percentile(0.99) / float(period), delays[-1] / float(period)))
+    period, percentile(delays, 0.5) / float(period), percentile(delays, 0.99) / float(period),
+    delays[-1] / float(period)))
 if code != 0:
     failures.append("Quillmere.exe ended with exit code %d" % code)
 for f in failures:

@@ -10,35 +10,30 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-bin=$(cd "${QM_BIN:-build/win64/bin}" && pwd)
-root=$(pwd)
 handle_slack=${QM_SOAK_HANDLE_SLACK:-4}           # handles the program may gain after 30 s
 private_slack=${QM_SOAK_PRIVATE_SLACK:-1048576}   # private bytes it may gain after 30 s
 # Start-up settles within 30 s; a short run judges growth from half-way, so it still has two
 # samples (every 10 s and one at the end) to set against each other.
 settle=$((seconds >= 60 ? 30 : seconds / 2))
 
-source scripts/lib/wine-run.sh
-qm_wine_run_begin soak "$bin"
+source scripts/lib/measure.sh
+qm_measure_begin soak
 
 # Every control of every device moving for the whole run (the console-load run uses it too).
-python3 "$root/scripts/lib/all-moving.py" "$seconds" soak-scenario
+python3 "$QM_ROOT/scripts/lib/all-moving.py" "$seconds" soak-scenario
 
-qm_start_host "$QM_RUN" --scenario soak-scenario >/dev/null
-qm_watch_boxes "$QM_RUN" 0
-qm_start_program "$QM_RUN" >/dev/null
-program=$QM_PROGRAM_PID
-pid=""
+qm_measure_start soak-scenario
+pid="" program=""
 for _ in $(seq 50); do
     pid=$(wine wintest.exe find-pid Quillmere.exe 2>/dev/null | tr -d '\r') && [ -n "$pid" ] && break
     sleep 0.2
 done
-[ -n "$pid" ] || { echo "soak: Quillmere.exe did not start"; exit 1; }
+program=$(qm_unix_pid Quillmere.exe) || true
+[ -n "$pid" ] && [ -n "$program" ] || { echo "soak: Quillmere.exe did not start"; exit 1; }
 
 # Two views of the same process: Windows' own figures from wintest, and the Unix process that Wine
-# runs it in (the launcher execs into it, so it keeps the pid we started): its anonymous
-# resident memory and open descriptors. Wine may answer 0 for another process's figures; the
-# Unix view is then the one that is judged.
+# runs it in (not the launcher's): its anonymous resident memory and open descriptors. Wine may
+# answer 0 for another process's figures; the Unix view is then the one that is judged.
 sample() {
     local stats rss fds
     stats=$(wine wintest.exe proc-stats "$pid" | tr -d '\r')
@@ -47,7 +42,7 @@ sample() {
     echo "$1 $stats unix_anon=${rss:-0} unix_fds=$fds" | tee -a samples
 }
 
-echo "== soak: ${seconds}s, 16 devices x 16 controls moving; Windows pid $pid"
+echo "== soak: ${seconds}s, 16 devices x 16 controls moving; Windows pid $pid, Unix pid $program"
 : >samples
 start=$(date +%s)
 next=0
@@ -62,15 +57,11 @@ while :; do
 done
 sample "$seconds"
 
-qm_stop_program "$QM_RUN" >/dev/null
-code=$QM_EXIT
-[ "$code" != timeout ] || code=-1  # still running when given up on; already a failure
-qm_stop_host "$QM_RUN" >/dev/null
-echo "== Quillmere.exe ended with exit code $code"
 # Every control moves within its range all run long: nothing here should raise a warning box.
-qm_expect_no_boxes "$QM_RUN"
+qm_measure_stop
+echo "== Quillmere.exe ended with exit code $QM_MEASURE_CODE"
 
-PYTHONPATH="$root/tests/e2e/lib" python3 - "$handle_slack" "$private_slack" "$code" "$settle" <<'PY'
+qm_measure_report "$handle_slack" "$private_slack" "$QM_MEASURE_CODE" "$settle" <<'PY'
 import re, sys
 from qm import *
 handle_slack, private_slack, code, settle = (int(a) for a in sys.argv[1:5])

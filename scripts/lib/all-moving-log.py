@@ -4,24 +4,23 @@ batches stamped alike, banners at both ends.
     python3 scripts/lib/all-moving-log.py SECONDS [CYCLES_PER_SECOND] > Quillmere.log
 The soak run under Wine manages about 6.6 cycles a second (BENCHMARKS.md): 600 s give about a
 million change lines, the size quillmere-plot is measured with."""
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e", "lib"))
+from qm import AXES, BUTTONS, convert_axis  # noqa: E402  the conversion and labels the Wine tier checks with
 
 seconds = float(sys.argv[1])
 rate = float(sys.argv[2]) if len(sys.argv) > 2 else 6.6
 ms_total = int(seconds * 1000)
 ramp_ms = ms_total + 5000
 cycles = int(seconds * rate)
-axes = ["X", "Y", "Z", "R", "U", "V", "S", "T"]
-groups = ["Btns  0-31", "Btns 32-63", "Btns 64-95", "Btns 96-127"]
+axes = [label for label, offset in AXES]
+groups = [label for label, offset in BUTTONS]
 
 
 def ramp(start, end, t):
     return start + (end - start) * t // ramp_ms
-
-
-def axis_field(raw):  # ConvertAxis over the range 0 .. 65535
-    g = (raw * 32768 + 32768) // 65536 + 1
-    return 32769 - g
 
 
 out = sys.stdout.buffer
@@ -37,7 +36,7 @@ for k in range(cycles):
         stamp = b"% 9d: Joy %d: " % (t, d)
         for c, label in enumerate(axes):
             raw = ramp(100 * c, 65535 - 100 * d, t) & 0xFFFF
-            chunk.append(stamp + b"%s = %d\r\n" % (label.encode(), 16384 - axis_field(raw)))
+            chunk.append(stamp + b"%s = %d\r\n" % (label.encode(), 16384 - convert_axis(raw, 0, 65535)))
         for c, label in enumerate(groups):
             bits = ramp(d * 1000 + c + 8, 0xFFFFFFF0, t) & 0xFFFFFFFF
             chunk.append(stamp + b"%s = x%08X\r\n" % (label.encode(), bits))

@@ -113,7 +113,7 @@ struct CheckResult {
     char consoleWindow[kCheckTextSize];
 
     // [Options], as the load left it. Shown only when the file has the section (or the load found
-    // a setting in it), so a file without it is reported as it always was.
+    // a setting in it), so the report of a file without it says nothing of options.
     int optionsShown;
     int optionsLine;                       // the line of [Options]; 0: none
     int followSimulatorOn;                 // as the load decided

@@ -51,13 +51,29 @@ int DeviceKeySlot(const char* name) {
     return SameNameIgnoringCase(name, "POVswitch") ? kPovSwitchSlot : -1;
 }
 
-const char* const kLoggingKeys[] = {"LogConsole", "ConsoleWindow", "ConsoleWindowTopMost"};
-
-int LoggingKeySlot(const char* name) {
-    for (int i = 0; i < 3; ++i) {
-        if (name[0] != '\0' && SameNameIgnoringCase(name, kLoggingKeys[i])) return i;
+// The key of settings section |section| that |name| is, as a profile read matches key names, or
+// -1 for a name no read asks for.
+int SettingKeySlot(const char* section, const char* name) {
+    for (int i = 0; i < kSettingCount; ++i) {
+        if (name[0] != '\0' && SettingKeys[i].section == section && SameNameIgnoringCase(name, SettingKeys[i].name)) {
+            return i;
+        }
     }
     return -1;
+}
+
+// The keys of |section|, "A, B and C", for a warning that names what the section knows.
+void ListSettingKeys(const char* section, char* out, size_t size) {
+    int count = 0, listed = 0;
+    for (const SettingKeyName& key : SettingKeys) count += key.section == section;
+    out[0] = '\0';
+    for (const SettingKeyName& key : SettingKeys) {
+        if (key.section != section) continue;
+        size_t used = strlen(out);
+        const char* joint = listed == 0 ? "" : listed == count - 1 ? " and " : ", ";
+        FormatText(out + used, size - used, "%s%s", joint, key.name);
+        ++listed;
+    }
 }
 
 void AddWarning(int line, const char* format, ...) {
@@ -241,55 +257,48 @@ void CheckLogging(void) {
     int section = FindReadSection(kCheckLoggingSection);
     if (section >= 0) Result->loggingLine = Scan.sections[section].line;
     Result->logConsoleOn = ReadLogConsoleSetting();
-    GetPrivateProfileStringA("Logging", "LogConsole", "", Result->logConsole,
-                             sizeof Result->logConsole, IniPath);
+    ReadSettingText(kSettingLogConsole, Result->logConsole, sizeof Result->logConsole);
     RECT place = {};
     Result->consolePlaceKnown = ReadConsolePlace(&place);
     Result->consoleLeft = place.left;
     Result->consoleTop = place.top;
     Result->consoleRight = place.right;
     Result->consoleBottom = place.bottom;
-    GetPrivateProfileStringA("Logging", "ConsoleWindow", "", Result->consoleWindow,
-                             sizeof Result->consoleWindow, IniPath);
+    ReadSettingText(kSettingConsoleWindow, Result->consoleWindow, sizeof Result->consoleWindow);
+    char known[128];
+    ListSettingKeys(kLoggingSection, known, sizeof known);
 
     for (int k = 0; section >= 0 && k < Scan.keyCount; ++k) {
         const ScannedKey* key = &Scan.keys[k];
         if (key->section != section) continue;
-        int slot = LoggingKeySlot(key->name);
+        int slot = SettingKeySlot(kLoggingSection, key->name);
         int earlier = EarlierCopy(section, k);
         if (slot < 0) {
-            AddWarning(key->line, "[Logging] has no key %s: nothing reads it (it knows LogConsole, "
-                       "ConsoleWindow and ConsoleWindowTopMost)", key->name);
+            AddWarning(key->line, "[Logging] has no key %s: nothing reads it (it knows %s)", key->name, known);
         } else if (earlier >= 0) {
             AddWarning(key->line, "%s appears twice in [Logging]: only line %d counts, this one is never read",
                        key->name, Scan.keys[earlier].line);
-        } else if (slot == 0 && !Result->logConsoleOn && LooksLikeYes(Result->logConsole)) {
+        } else if (slot == kSettingLogConsole && !Result->logConsoleOn && LooksLikeYes(Result->logConsole)) {
             AddWarning(key->line, "LogConsole=%s turns the log and the console off: only a value "
                        "beginning with Yes (or none at all) keeps them on", Result->logConsole);
         }
     }
 }
 
-const char* const kOptionsKeys[] = {"FollowSimulator", "PollPeriod"};
-
-int OptionsKeySlot(const char* name) {
-    for (int i = 0; i < 2; ++i) {
-        if (name[0] != '\0' && SameNameIgnoringCase(name, kOptionsKeys[i])) return i;
-    }
-    return -1;
-}
-
 // The key of [Options] an unknown name was most likely meant to be: one that begins like it
 // (PollRate, Follow); -1 for none.
 int OptionsKeyMeant(const char* name) {
-    static const char* const kBeginnings[] = {"follow", "poll"};
-    for (int i = 0; i < 2; ++i) {
-        size_t n = strlen(kBeginnings[i]);
+    static const struct {
+        const char* beginning;
+        SettingKey key;
+    } kBeginnings[] = {{"follow", kSettingFollowSimulator}, {"poll", kSettingPollPeriod}};
+    for (const auto& b : kBeginnings) {
+        size_t n = strlen(b.beginning);
         char head[8] = {};
         for (size_t j = 0; j < n && name[j] != '\0'; ++j) {
             head[j] = name[j] >= 'A' && name[j] <= 'Z' ? (char)(name[j] - 'A' + 'a') : name[j];
         }
-        if (strcmp(head, kBeginnings[i]) == 0) return i;
+        if (strcmp(head, b.beginning) == 0) return b.key;
     }
     return -1;
 }
@@ -302,39 +311,39 @@ void CheckOptions(void) {
     if (section >= 0) Result->optionsLine = Scan.sections[section].line;
     Result->followSimulatorOn = FollowSimulator;
     // Read as the loader reads them, no further: past that the loader never looked.
-    GetPrivateProfileStringA("Options", "FollowSimulator", "", Result->followSimulator, kValueTextSize,
-                             IniPath);
+    ReadSettingText(kSettingFollowSimulator, Result->followSimulator, kValueTextSize);
     Result->pollPeriod = PollPeriod;
-    GetPrivateProfileStringA("Options", "PollPeriod", "", Result->pollPeriodText, kValueTextSize, IniPath);
+    ReadSettingText(kSettingPollPeriod, Result->pollPeriodText, kValueTextSize);
     Result->timerResolutionRaised = PollPeriod < (uint32_t)kFinePollPeriodBelow;
     Result->optionsShown = section >= 0 || FollowSimulator || PollPeriod != (uint32_t)kDefaultPollPeriod ||
                            RejectedPollPeriod[0] != '\0';
+    char known[128];
+    ListSettingKeys(kOptionsSection, known, sizeof known);
 
     for (int k = 0; section >= 0 && k < Scan.keyCount; ++k) {
         const ScannedKey* key = &Scan.keys[k];
         if (key->section != section) continue;
-        int slot = OptionsKeySlot(key->name);
+        int slot = SettingKeySlot(kOptionsSection, key->name);
         int earlier = EarlierCopy(section, k);
         if (slot < 0) {
             int meant = OptionsKeyMeant(key->name);
             if (meant >= 0) {
                 AddWarning(key->line, "[Options] has no key %s: nothing reads it; did you mean %s?", key->name,
-                           kOptionsKeys[meant]);
+                           SettingKeys[meant].name);
             } else {
-                AddWarning(key->line, "[Options] has no key %s: nothing reads it (it knows FollowSimulator and "
-                           "PollPeriod)", key->name);
+                AddWarning(key->line, "[Options] has no key %s: nothing reads it (it knows %s)", key->name, known);
             }
         } else if (earlier >= 0) {
             AddWarning(key->line, "%s appears twice in [Options]: only line %d counts, this one is never read",
                        key->name, Scan.keys[earlier].line);
-        } else if (slot == 0 && !FollowSimulator && LooksLikeYes(Result->followSimulator)) {
+        } else if (slot == kSettingFollowSimulator && !FollowSimulator && LooksLikeYes(Result->followSimulator)) {
             AddWarning(key->line, "FollowSimulator=%s is not yes: Quillmere does not wait for the simulator and "
                        "ends without it; write FollowSimulator=Yes to follow it", Result->followSimulator);
-        } else if (slot == 1 && RejectedPollPeriod[0] != '\0') {
+        } else if (slot == kSettingPollPeriod && RejectedPollPeriod[0] != '\0') {
             AddWarning(key->line, "PollPeriod=%s is out of range %d to %d: Quillmere polls every %u ms (and logs "
                        "so at every load)", RejectedPollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod,
                        (unsigned)PollPeriod);
-        } else if (slot == 1) {
+        } else if (slot == kSettingPollPeriod) {
             int outOfRange = 0, notANumber = 0;
             ParsePollPeriod(Result->pollPeriodText, &outOfRange, &notANumber);
             if (notANumber) {

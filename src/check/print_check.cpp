@@ -120,7 +120,7 @@ void PrintLogging(const CheckResult* result, FILE* out) {
     fputc('\n', out);
 }
 
-// Printed only for a file with [Options], so a file without it reads as it always did.
+// Printed only for a file with [Options], so the report of a file without it says nothing of options.
 void PrintOptions(const CheckResult* result, FILE* out) {
     fprintf(out, "  [Options]: %s the simulator ", result->followSimulatorOn ? "follows" : "does not follow");
     if (result->followSimulator[0] == '\0') {

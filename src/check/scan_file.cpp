@@ -25,8 +25,8 @@ void CopyTrimmed(const char* begin, const char* end, char* out, size_t size) {
 // Which of the program's sections |name| is, as a profile read matches names: without regard to
 // case, the device sections named exactly as the loader names them.
 int SectionDevice(const char* name) {
-    if (SameNameIgnoringCase(name, "Logging")) return kCheckLoggingSection;
-    if (SameNameIgnoringCase(name, "Options")) return kCheckOptionsSection;
+    if (SameNameIgnoringCase(name, kLoggingSection)) return kCheckLoggingSection;
+    if (SameNameIgnoringCase(name, kOptionsSection)) return kCheckOptionsSection;
     for (int d = 1; d <= kDeviceCount; ++d) {
         char section[kSectionNameSize];
         FormatDeviceSection(section, sizeof section, d);

@@ -8,10 +8,7 @@ char BaseName[kBaseNameSize];
 int32_t BaseNameLength;
 
 void DeriveBaseName(HINSTANCE instance) {
-    DWORD written = GetModuleFileNameA(instance, BaseName, MAX_PATH);
-    // A path that filled all 260 characters may come back unterminated on older systems.
-    if (written >= MAX_PATH) written = MAX_PATH - 1;
-    BaseName[written] = '\0';
+    ReadProgramPath(instance, BaseName, MAX_PATH);
 
     // The last '.' anywhere in the path, even inside a folder name: D:\My.Tools\feeder gives
     // D:\My. A path without any '.' leaves the empty name, so the files land in the current

@@ -45,9 +45,48 @@ extern char BaseName[kBaseNameSize];  // executable path cut at its last '.'
 extern int32_t BaseNameLength;        // where ".ini" or ".log" is written
 extern char IniPath[kBaseNameSize];   // BaseName + ".ini"
 
-// Section [Options]: settings beyond the mapping, each one opt-in. Without the section, or with
-// a key missing or a value the loader does not take, every one of them stays at the value that
-// gives the program's behaviour as it always was. Read with the rest of the file at every load.
+// The sections of settings beside the devices'. [Logging] holds the log's switch and the console's
+// place, which the program writes itself; [Options] holds settings beyond the mapping, each one
+// opt-in: without the section, or with a key missing or a value the loader does not take, every
+// one of them stays at the value that gives the program's behaviour without it. Both are read at
+// every load.
+inline constexpr char kLoggingSection[] = "Logging";
+inline constexpr char kOptionsSection[] = "Options";
+
+// Every key of the two sections: the one list of what is read there (a tool explaining a file
+// names any other key as read by nothing).
+enum SettingKey {
+    kSettingLogConsole,            // [Logging] missing, empty or beginning with yes: log and console on
+    kSettingConsoleWindow,         // [Logging] "left,top,right,bottom": where the console opens
+    kSettingConsoleWindowTopMost,  // [Logging] written with ConsoleWindow, never read
+    kSettingFollowSimulator,       // [Options] beginning with yes: wait for the simulator; else no
+    kSettingPollPeriod,            // [Options] 10..1000 ms; anything else: kDefaultPollPeriod
+    kSettingCount,
+};
+struct SettingKeyName {
+    const char* section;
+    const char* name;
+};
+extern const SettingKeyName SettingKeys[kSettingCount];
+
+// The profile read of |key| that every reader makes: its text into |out| ("" when missing), and
+// its length. And the write of one (the console's place).
+DWORD ReadSettingText(SettingKey key, char* out, DWORD size);
+BOOL WriteSettingText(SettingKey key, const char* text);
+
+// The readers, each the one way its key is read, so a tool that explains a configuration says
+// what the program will do.
+// 1 when key LogConsole lets the log and the console on: missing, empty, or beginning with yes.
+int32_t ReadLogConsoleSetting(void);
+// Reads key ConsoleWindow ("left,top,right,bottom") into |rect|, number by number; 1 only when all
+// four were there, the one case in which the console opens at the saved place.
+int32_t ReadConsolePlace(RECT* rect);
+// 1 when key FollowSimulator begins with yes; 0 otherwise, missing included.
+int ReadFollowSimulatorSetting(void);
+// The PollPeriod in milliseconds (ParsePollPeriod of its text); |text| (kValueTextSize bytes)
+// receives the text as read.
+uint32_t ReadPollPeriodSetting(char* text, int* outOfRange);
+
 enum {
     kDefaultPollPeriod = 50,  // milliseconds: the poll timer's period when no valid one is set
     kMinPollPeriod = 10,
@@ -113,6 +152,21 @@ struct KeyReading {
 // Called for every key a load reads, in the order read, when set; null in the program. It lets a
 // tool see exactly what the loader saw and decided, without a second reader of the file.
 extern void (*WatchKeyReading)(const KeyReading* reading);
+
+// The program's own files, as its tools look for them beside themselves: the program names its
+// files after itself (the base name), and ships as Quillmere.exe.
+inline constexpr char kProgramIniName[] = "Quillmere.ini";
+inline constexpr char kProgramLogName[] = "Quillmere.log";
+
+// The path of |module|'s file (null: the running program's executable) into |out| (|size| bytes),
+// cut to |size| - 1 characters; the empty string when the system gives none. Returns its length.
+uint32_t ReadProgramPath(HINSTANCE module, char* out, uint32_t size);
+// Where the file name in |path| begins: after its last '\\', '/' or ':' (a drive's "C:"); 0 when
+// it has none.
+size_t FileNameStart(const char* path);
+// |name| in the folder of |path| into |out|, cut to fit: the file beside the program at |path|.
+// A |path| without a folder gives |name| alone, in the current folder.
+void FormatFileBeside(char* out, size_t size, const char* path, const char* name);
 
 // Fills BaseName and BaseNameLength from the module path of |instance|: the path up to its last
 // '.', or the empty string when the path has none. Called once, first thing at start-up.

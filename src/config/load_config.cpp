@@ -61,18 +61,13 @@ static void LoadDeviceSection(int device) {
     }
 }
 
-// [Options] comes after the devices, so a file without it is read exactly as it always was; a
-// key that is missing gives the setting its old behaviour back at the next load.
+// [Options] comes after the devices, so its reads never come between those of a file without it;
+// a key that is missing gives the setting its default again at the next load.
 static void LoadOptions(void) {
     char value[kValueTextSize];
-    FollowSimulator = GetPrivateProfileStringA("Options", "FollowSimulator", "", value, sizeof value,
-                                               IniPath) > 0 &&
-                      SaysYes(value);
-    value[0] = '\0';
-    GetPrivateProfileStringA("Options", "PollPeriod", "", value, sizeof value, IniPath);
-    value[sizeof value - 1] = '\0';
+    FollowSimulator = ReadFollowSimulatorSetting();
     int outOfRange = 0;
-    PollPeriod = ParsePollPeriod(value, &outOfRange);
+    PollPeriod = ReadPollPeriodSetting(value, &outOfRange);
     if (outOfRange) {
         memcpy(RejectedPollPeriod, value, sizeof RejectedPollPeriod);
     } else {

@@ -11,31 +11,23 @@
 #include "config/config.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
+#include "log/log_line.h"
 #include "platform/packed_fields.h"
 
 namespace {
 
-struct LoggedField {
-    size_t offset;
-    const char* label;
-};
+static_assert((int)kLogDevices == (int)kDeviceCount && (int)kLogControls == (int)kControlCount,
+              "the log's lines name every device and control of the table");
 
-// In the order the lines are written: axes in control order (R before U and V, unlike the
-// record), then the button groups, then the hats.
-const LoggedField kAxisFields[8] = {
-    {offsetof(DeviceReport, axisX), "X"}, {offsetof(DeviceReport, axisY), "Y"},
-    {offsetof(DeviceReport, axisZ), "Z"}, {offsetof(DeviceReport, axisR), "R"},
-    {offsetof(DeviceReport, axisU), "U"}, {offsetof(DeviceReport, axisV), "V"},
-    {offsetof(DeviceReport, axisS), "S"}, {offsetof(DeviceReport, axisT), "T"},
+// Where each logged field lies in the report, by the log's control order (kChangeLabels): axes in
+// control order (R before U and V, unlike the record), then the button groups. Hats are pov[].
+const size_t kLoggedFieldOffsets[kLogFirstHat] = {
+    offsetof(DeviceReport, axisX), offsetof(DeviceReport, axisY), offsetof(DeviceReport, axisZ),
+    offsetof(DeviceReport, axisR), offsetof(DeviceReport, axisU), offsetof(DeviceReport, axisV),
+    offsetof(DeviceReport, axisS), offsetof(DeviceReport, axisT),
+    offsetof(DeviceReport, buttons0), offsetof(DeviceReport, buttons1),
+    offsetof(DeviceReport, buttons2), offsetof(DeviceReport, buttons3),
 };
-const LoggedField kButtonFields[4] = {
-    {offsetof(DeviceReport, buttons0), "Btns  0-31"},
-    {offsetof(DeviceReport, buttons1), "Btns 32-63"},
-    {offsetof(DeviceReport, buttons2), "Btns 64-95"},
-    {offsetof(DeviceReport, buttons3), "Btns 96-127"},
-};
-const char* const kHatLabels[4] = {"POV1", "POV2", "POV3", "POV4"};
-const char* const kDirectionNames[4] = {"North", "East", "South", "West"};
 
 // What each device was last sent; all zero at start, so every first report differs.
 DeviceReport PreviousReports[kDeviceCount + 1];
@@ -52,8 +44,9 @@ constexpr uint32_t kLongestStampedLine = 11 + 2 + (sizeof ChangeText - 1) + 2;
 char Batch[kLinesPerReport * kLongestStampedLine + 1 + 1];
 uint32_t BatchLength;
 
-// Stamps ChangeText now and adds it to the batch.
-void AddChangeLine(void) {
+// Forms the change line of |control| and adds it, stamped now, to the batch.
+void AddChangeLine(int device, int control, ChangeForm form, int32_t value) {
+    FormatChangeText(ChangeText, sizeof ChangeText, device, control, form, value);
     BatchLength += FormatLogLine(Batch + BatchLength, (uint32_t)sizeof Batch - BatchLength, ChangeText);
 }
 
@@ -62,21 +55,19 @@ uint32_t FieldAt(const DeviceReport* report, size_t offset) {
 }
 
 void LogAxes(int device, const DeviceReport* now, const DeviceReport* before) {
-    for (const LoggedField& f : kAxisFields) {
-        uint32_t value = FieldAt(now, f.offset);
-        if (value == FieldAt(before, f.offset)) continue;
+    for (int c = 0; c < kLogFirstButtonGroup; ++c) {
+        uint32_t value = FieldAt(now, kLoggedFieldOffsets[c]);
+        if (value == FieldAt(before, kLoggedFieldOffsets[c])) continue;
         // Centred scale: the middle of 1..32768 reads 0, the first range end -16384.
-        snprintf(ChangeText, sizeof ChangeText, "Joy %d: %s = %d", device, f.label, 16384 - (int)(value & 0xFFFF));
-        AddChangeLine();
+        AddChangeLine(device, c, kFormAxis, 16384 - (int32_t)(value & 0xFFFF));
     }
 }
 
 void LogButtons(int device, const DeviceReport* now, const DeviceReport* before) {
-    for (const LoggedField& f : kButtonFields) {
-        uint32_t value = FieldAt(now, f.offset);
-        if (value == FieldAt(before, f.offset)) continue;
-        snprintf(ChangeText, sizeof ChangeText, "Joy %d: %s = x%08X", device, f.label, (unsigned)value);
-        AddChangeLine();
+    for (int c = kLogFirstButtonGroup; c < kLogFirstHat; ++c) {
+        uint32_t value = FieldAt(now, kLoggedFieldOffsets[c]);
+        if (value == FieldAt(before, kLoggedFieldOffsets[c])) continue;
+        AddChangeLine(device, c, kFormButtons, (int32_t)value);
     }
 }
 
@@ -86,9 +77,11 @@ void LogSwitchHats(int device, const DeviceReport* now, const DeviceReport* befo
     for (int m = 0; m < 4; ++m) {
         if (!((changed >> (4 * m)) & 0xFu)) continue;
         uint32_t code = (now->pov[0] >> (4 * m)) & 0xFu;
-        const char* name = (code & 8u) ? "Off" : kDirectionNames[code & 3u];
-        snprintf(ChangeText, sizeof ChangeText, "Joy %d: %s = %s", device, kHatLabels[m], name);
-        AddChangeLine();
+        if (code & 8u) {
+            AddChangeLine(device, kLogFirstHat + m, kFormHatOff, 0);
+        } else {
+            AddChangeLine(device, kLogFirstHat + m, kFormHatCompass, (int32_t)(code & 3u));
+        }
     }
 }
 
@@ -97,12 +90,10 @@ void LogContinuousHats(int device, const DeviceReport* now, const DeviceReport* 
         uint32_t value = now->pov[k];
         if (value == before->pov[k]) continue;
         if (value == kHatCentred) {
-            snprintf(ChangeText, sizeof ChangeText, "Joy %d: %s = Off", device, kHatLabels[k]);
+            AddChangeLine(device, kLogFirstHat + k, kFormHatOff, 0);
         } else {
-            snprintf(ChangeText, sizeof ChangeText, "Joy %d: %s = %.2f", device, kHatLabels[k],
-                     (double)(int32_t)value / 100.0);
+            AddChangeLine(device, kLogFirstHat + k, kFormHatDegrees, (int32_t)value);
         }
-        AddChangeLine();
     }
 }
 

@@ -8,7 +8,7 @@
 int CycleGuard;
 uint32_t LastCycleTime;
 uint16_t PrimedMask;
-uint32_t CycleSpacing = 25;
+uint32_t CycleSpacing = kDefaultPollPeriod / 2;
 
 namespace {
 
@@ -77,8 +77,10 @@ void LayOutReads(PreparedBlock* block) {
 }
 
 // Runs one cycle unless one is running already (an error box inside the exchange dispatches
-// timer ticks on this same thread) or the last one began less than CycleSpacing ms ago. Reads, feeds and
-// logs every configured device; failures of the exchange have been reported where they happened.
+// timer ticks on this same thread) or the last one began less than CycleSpacing (half the poll
+// period, on the fine clock) ago, so that ticks bunched up behind a slow one do not poll twice.
+// Reads, feeds and logs every configured device; failures of the exchange have been reported
+// where they happened.
 void RunFeedCycle(void) {
     if (CycleGuard) return;
     CycleGuard = 1;

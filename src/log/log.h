@@ -61,14 +61,6 @@ void ShowWarningBox(const char* text);
 // the first call.
 void CloseLogFile(void);
 
-// The two settings of section Logging that the program reads, each read as the log reads it, so
-// a tool that explains a configuration says what the log will do.
-// 1 when key LogConsole lets the log and the console on: missing, empty, or beginning with yes.
-int32_t ReadLogConsoleSetting(void);
-// Reads key ConsoleWindow ("left,top,right,bottom") into |rect|, number by number; 1 only when all
-// four were there, the one case in which the console opens at the saved place.
-int32_t ReadConsolePlace(RECT* rect);
-
 // Internal to the log, exposed for its tests.
 // Creates (truncating) base name + ".log" and writes the opening banner, which opens the console.
 // On failure no file is open and nothing is reported; the next line tries again. The caller holds

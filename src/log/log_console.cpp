@@ -26,9 +26,9 @@ void SaveConsolePlace(HWND window) {
     char value[64];
     snprintf(value, sizeof value, "%d,%d,%d,%d", (int)ConsoleRect.left, (int)ConsoleRect.top,
              (int)ConsoleRect.right, (int)ConsoleRect.bottom);
-    WritePrivateProfileStringA("Logging", "ConsoleWindow", value, IniPath);
+    WriteSettingText(kSettingConsoleWindow, value);
     // Nothing can make the console top-most; the key records that it was not.
-    WritePrivateProfileStringA("Logging", "ConsoleWindowTopMost", "No", IniPath);
+    WriteSettingText(kSettingConsoleWindowTopMost, "No");
     ConsoleRectKnown = 1;
 }
 
@@ -38,21 +38,6 @@ void LoadConsolePlace(void) {
 }
 
 }  // namespace
-
-int32_t ReadConsolePlace(RECT* rect) {
-    char value[kValueTextSize];
-    if (GetPrivateProfileStringA("Logging", "ConsoleWindow", "", value, sizeof value, IniPath) == 0) return 0;
-    LONG* fields[4] = {&rect->left, &rect->top, &rect->right, &rect->bottom};
-    const char* at = value;
-    *fields[0] = ParseDecimal(at);
-    for (int i = 1; i < 4; ++i) {
-        at = strchr(at, ',');
-        if (at == nullptr) return 0;
-        ++at;
-        *fields[i] = ParseDecimal(at);
-    }
-    return 1;
-}
 
 // Closes an open console (saving its place unless minimized); then, unless |closeOnly|, opens a
 // new one, placed where the saved rectangle says, without a Close item, with processed and line

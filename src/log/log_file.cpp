@@ -13,17 +13,9 @@
 
 #include "config/config.h"
 #include "log/log.h"
-
-int32_t ReadLogConsoleSetting(void) {
-    char value[16];  // room for "Yes" and more; only the first three characters count
-    return GetPrivateProfileStringA("Logging", "LogConsole", "", value, sizeof value, IniPath) == 0 ||
-           SaysYes(value);
-}
+#include "log/log_line.h"
 
 namespace {
-
-const char kOpeningBanner[] = "********* \"Quillmere\" Log file opened *********\r\n";
-const char kClosingBanner[] = "********* \"Quillmere\" Log file closed *********\r\n";
 
 SRWLOCK LogLock = SRWLOCK_INIT;
 HANDLE LogFileHandle;          // null while no log file is open
@@ -37,7 +29,7 @@ char LogText[kLogTextSize];
 // buffer is cut, and the cut line still ends in CR LF so the next line starts on a line of its own.
 int FormatStampedLine(char* out, uint32_t size, uint32_t elapsed, const char* text) {
     if (size < 3) return 0;  // no room for even the cut line's CR LF
-    int length = snprintf(out, size, "% 9d: %s\r\n", (int)(int32_t)elapsed, text);
+    int length = FormatStampedText(out, size, (int32_t)elapsed, text);
     if (length < 0) return 0;
     if (length >= (int)size) {
         length = (int)size - 1;
@@ -55,9 +47,9 @@ void WriteLogBytes(const void* bytes, uint32_t length) {
     MirrorToConsole(bytes, length);
 }
 
-// Copies a banner into LogText, the one buffer every written text passes through.
-int FormatBanner(const char* banner) {
-    int length = snprintf(LogText, sizeof LogText, "%s", banner);
+// Writes a banner into LogText, the one buffer every written text passes through.
+int FormatBanner(int opening) {
+    int length = FormatBannerLine(LogText, sizeof LogText, opening);
     return length < 0 ? 0 : length;
 }
 
@@ -124,7 +116,7 @@ void OpenLogFile(void) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     LogFileHandle = file == INVALID_HANDLE_VALUE ? nullptr : file;
     if (LogFileHandle == nullptr) return;
-    WriteLogBytes(LogText, (uint32_t)FormatBanner(kOpeningBanner));
+    WriteLogBytes(LogText, (uint32_t)FormatBanner(1));
 }
 
 void CloseLogFile(void) {
@@ -132,7 +124,7 @@ void CloseLogFile(void) {
     ReopenConsole(1);
     LogFileClosed = 1;
     if (LogFileHandle != nullptr) {
-        WriteLogBytes(LogText, (uint32_t)FormatBanner(kClosingBanner));
+        WriteLogBytes(LogText, (uint32_t)FormatBanner(0));
         CloseHandle(LogFileHandle);
         LogFileHandle = nullptr;
     }

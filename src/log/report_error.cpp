@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "log/log.h"
+#include "log/log_line.h"
 
 int32_t BusyFlag;
 HWND BoxOwner;
@@ -15,11 +16,7 @@ void ReportError(int32_t code, const char* text) {
     char report[kReportTextSize];
     if (text == nullptr) text = "";
     // A longer text is cut at the buffer's end; snprintf never writes past it.
-    if (code != 0) {
-        snprintf(report, sizeof report, "Error %d reported: %s", (int)code, text);
-    } else {
-        snprintf(report, sizeof report, "Error: %s", text);
-    }
+    FormatErrorText(report, sizeof report, code, text);
     LogLine(report);
     ShowWarningBox(report);
     BusyFlag = 0;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "log/log_line.h"
+
 // ---- The reader: one line of the log to one event ------------------------------------------
 
 enum LogLineKind {
@@ -32,11 +34,12 @@ enum HatReading {
     kHatCompass,   // a 4-way hat: 0 North, 1 East, 2 South, 3 West
 };
 
+// The log's devices and controls (log/log_line.h), controls in the order of kChangeLabels.
 enum {
-    kPlotDevices = 16,
-    kPlotControls = 16,  // X Y Z R U V S T, the four button groups, POV1..POV4
-    kFirstButtonGroup = 8,
-    kFirstHat = 12,
+    kPlotDevices = kLogDevices,
+    kPlotControls = kLogControls,
+    kFirstButtonGroup = kLogFirstButtonGroup,
+    kFirstHat = kLogFirstHat,
 };
 
 struct LogEvent {
@@ -58,10 +61,6 @@ struct LogEvent {
 // or, for the last line of a file that does not end in one, up to the end of the file. Fills
 // |event| and returns its kind. Text pointers point into |line|.
 LogLineKind ParseLogLine(const char* line, size_t length, LogEvent* event);
-
-// The labels of the change lines, by control index (the button groups' labels are not the
-// configuration's key names).
-extern const char* const kChangeLabels[kPlotControls];
 
 // ---- The model: every series of a run -----------------------------------------------------
 

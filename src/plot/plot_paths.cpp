@@ -2,26 +2,20 @@
 // program writes, and beside that log a page of the same name.
 #include <cstring>
 
+#include "config/config.h"
 #include "plot/plot.h"
-
-namespace {
-
-// Where the last path component begins: after the last '\\' or '/' (a drive's "C:" counts too).
-size_t NameStart(const std::string& path) {
-    size_t slash = path.find_last_of("\\/:");
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
-}  // namespace
 
 std::string DefaultLogPath(const char* programPath) {
     std::string path = programPath != nullptr ? programPath : "";
-    return path.substr(0, NameStart(path)) + "Quillmere.log";
+    std::string log(path.size() + sizeof kProgramLogName, '\0');
+    FormatFileBeside(&log[0], log.size(), path.c_str(), kProgramLogName);
+    log.resize(strlen(log.c_str()));
+    return log;
 }
 
 std::string DefaultChartPath(const char* logPath) {
     std::string path = logPath != nullptr ? logPath : "";
-    size_t name = NameStart(path);
+    size_t name = FileNameStart(path.c_str());
     size_t dot = path.find_last_of('.');
     // Only a dot in the file's own name starts an extension; "run.d/log" has none. A name that is
     // all extension (".log") keeps it as its name.

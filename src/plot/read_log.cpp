@@ -81,8 +81,7 @@ void ReadLog(const char* bytes, size_t length, const char* name, PlotRun* run, F
         }
         case kLineError: {
             char head[40];
-            if (e.errorCode != 0) snprintf(head, sizeof head, "Error %d reported: ", e.errorCode);
-            else snprintf(head, sizeof head, "Error: ");
+            FormatErrorText(head, sizeof head, e.errorCode, "");  // the box's text as it was logged
             run->marks.push_back(PlotMark{e.stamp, 1, std::string(head) + std::string(e.text, e.textLength)});
             ++run->errors;
             if (e.continues) open = &run->marks.back();

@@ -1,22 +1,21 @@
 // The log reader: one line of the log file to one event. It accepts exactly what the program
-// writes ("% 9d: %s\r\n" stamped lines, the batches' bare line feeds, the two banners, the change
+// writes (the forms of log/log_line.h) ("% 9d: %s\r\n" stamped lines, the batches' bare line feeds, the two banners, the change
 // lines in their five forms, the error reports) and names everything else junk, so a chart never
 // shows a value the program did not log: a damaged line is skipped, not half read.
 #include <cstring>
 
 #include "plot/plot.h"
 
-const char* const kChangeLabels[kPlotControls] = {
-    "X", "Y", "Z", "R", "U", "V", "S", "T",
-    "Btns  0-31", "Btns 32-63", "Btns 64-95", "Btns 96-127",
-    "POV1", "POV2", "POV3", "POV4",
-};
-
 namespace {
 
-const char kOpeningBanner[] = "********* \"Quillmere\" Log file opened *********";
-const char kClosingBanner[] = "********* \"Quillmere\" Log file closed *********";
-const char* const kCompassNames[4] = {"North", "East", "South", "West"};
+// The lengths of the fixed pieces of a line (log/log_line.h), without their NULs.
+constexpr size_t kChangeLeadLength = sizeof kChangeLead - 1;
+constexpr size_t kChangeEqualsLength = sizeof kChangeEquals - 1;
+constexpr size_t kErrorLeadLength = sizeof kErrorLead - 1;
+constexpr size_t kErrorNoCodeLength = sizeof kErrorNoCode - 1;
+constexpr size_t kErrorCodeEndLength = sizeof kErrorCodeEnd - 1;
+static_assert(sizeof kLogStampEnd == 3 && kLogStampEnd[0] == ':' && kLogStampEnd[1] == ' ',
+              "the stamp is read as a number, a colon and a blank");
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -53,17 +52,19 @@ bool ParseDecimal(const char* text, size_t length, int64_t* out) {
 // The stamp "% 9d: ": at least nine characters before the colon, a non-negative number always led
 // by a blank. Returns the length of the stamp and its ": ", or 0 when the line has none.
 size_t ParseStamp(const char* text, size_t length, uint32_t* stamp) {
+    // The widest stamp: "-2147483648", eleven characters, then the colon.
     const char* colon = (const char*)memchr(text, ':', length < 12 ? length : 12);
     if (colon == nullptr) return 0;
     size_t width = (size_t)(colon - text);
-    if (width < 9 || width + 1 >= length || colon[1] != ' ') return 0;
+    if (width < (size_t)kLogStampWidth || width + 1 >= length || colon[1] != ' ') return 0;
     size_t blanks = 0;
     while (blanks < width && text[blanks] == ' ') ++blanks;
     int64_t value;
     if (!ParseDecimal(text + blanks, width - blanks, &value)) return 0;
     if (value >= 0 && blanks == 0) return 0;  // the blank flag puts one before every sign-less number
-    if (value < 0 && width > 9 && blanks > 0) return 0;  // padding only up to the width of nine
-    if (value >= 0 && width > 9 && blanks != 1) return 0;
+    // Padding only up to the stamp's width.
+    if (value < 0 && width > (size_t)kLogStampWidth && blanks > 0) return 0;
+    if (value >= 0 && width > (size_t)kLogStampWidth && blanks != 1) return 0;
     *stamp = (uint32_t)(int32_t)value;
     return width + 2;
 }
@@ -78,7 +79,7 @@ LogLineKind Junk(LogEvent* event, const char* why) {
 // the end is damaged, not a message.
 LogLineKind ParseChange(const char* text, size_t length, LogEvent* event) {
     const char* end = text + length;
-    const char* p = text + 4;  // past "Joy "
+    const char* p = text + kChangeLeadLength;
     const char* colon = (const char*)memchr(p, ':', (size_t)(end - p));
     int64_t device;
     if (colon == nullptr || !ParseDecimal(p, (size_t)(colon - p), &device) || device < 1 ||
@@ -89,9 +90,10 @@ LogLineKind ParseChange(const char* text, size_t length, LogEvent* event) {
     int control = -1;
     for (int c = 0; c < kPlotControls; ++c) {
         size_t n = strlen(kChangeLabels[c]);
-        if ((size_t)(end - p) > n + 3 && memcmp(p, kChangeLabels[c], n) == 0 && memcmp(p + n, " = ", 3) == 0) {
+        if ((size_t)(end - p) > n + kChangeEqualsLength && memcmp(p, kChangeLabels[c], n) == 0 &&
+            memcmp(p + n, kChangeEquals, kChangeEqualsLength) == 0) {
             control = c;
-            p += n + 3;
+            p += n + kChangeEqualsLength;
             break;
         }
     }
@@ -119,7 +121,7 @@ LogLineKind ParseChange(const char* text, size_t length, LogEvent* event) {
             bits = bits << 4 | digit;
         }
         event->value = (int32_t)bits;
-    } else if (Equals(p, valueLength, "Off")) {
+    } else if (Equals(p, valueLength, kHatOffText)) {
         event->hat = kHatOff;
         event->value = -1;
     } else {
@@ -159,22 +161,22 @@ LogLineKind ParseChange(const char* text, size_t length, LogEvent* event) {
 
 // "Error %d reported: %s" or "Error: %s", as ReportError formats them.
 bool ParseError(const char* text, size_t length, LogEvent* event) {
-    if (StartsWith(text, length, "Error: ")) {
+    if (StartsWith(text, length, kErrorNoCode)) {
         event->errorCode = 0;
-        event->text = text + 7;
-        event->textLength = length - 7;
+        event->text = text + kErrorNoCodeLength;
+        event->textLength = length - kErrorNoCodeLength;
         return true;
     }
-    if (!StartsWith(text, length, "Error ")) return false;
+    if (!StartsWith(text, length, kErrorLead)) return false;
     const char* end = text + length;
-    const char* number = text + 6;
+    const char* number = text + kErrorLeadLength;
     const char* after = number;
     while (after < end && (IsDigit(*after) || (*after == '-' && after == number))) ++after;
     int64_t code;
     if (!ParseDecimal(number, (size_t)(after - number), &code)) return false;
-    if (!StartsWith(after, (size_t)(end - after), " reported: ")) return false;
+    if (!StartsWith(after, (size_t)(end - after), kErrorCodeEnd)) return false;
     event->errorCode = (int)code;
-    event->text = after + 11;
+    event->text = after + kErrorCodeEndLength;
     event->textLength = (size_t)(end - event->text);
     return true;
 }
@@ -205,9 +207,9 @@ LogLineKind ParseLogLine(const char* line, size_t length, LogEvent* event) {
     if (memchr(line, '\r', textEnd) != nullptr) return Junk(event, "carriage return inside the line");
     if (memchr(line, '\0', textEnd) != nullptr) return Junk(event, "NUL byte inside the line");
 
-    if (!continues && (Equals(line, textEnd, kOpeningBanner) || Equals(line, textEnd, kClosingBanner))) {
+    if (!continues && (Equals(line, textEnd, kLogOpeningBanner) || Equals(line, textEnd, kLogClosingBanner))) {
         event->kind = kLineBanner;
-        event->opened = Equals(line, textEnd, kOpeningBanner);
+        event->opened = Equals(line, textEnd, kLogOpeningBanner);
         return kLineBanner;
     }
     size_t stampLength = ParseStamp(line, textEnd, &event->stamp);
@@ -221,7 +223,7 @@ LogLineKind ParseLogLine(const char* line, size_t length, LogEvent* event) {
     const char* text = line + stampLength;
     size_t textLength = textEnd - stampLength;
     event->continues = continues;
-    if (StartsWith(text, textLength, "Joy ")) {
+    if (StartsWith(text, textLength, kChangeLead)) {
         if (continues) return Junk(event, "change line without its CR");
         return ParseChange(text, textLength, event);
     }

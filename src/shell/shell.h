@@ -7,8 +7,7 @@
 #include "platform/win32.h"
 
 enum {
-    kPollTimerId = 1010,
-    kPollPeriod = 50,      // milliseconds
+    kPollTimerId = 1010,   // its period: PollPeriod of the configuration (kDefaultPollPeriod without one)
     kReloadTimerId = 1020,
     kReloadPeriod = 1000,  // milliseconds
 };

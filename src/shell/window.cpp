@@ -10,7 +10,7 @@
 #include "simlink/simlink.h"
 
 int CloseHeldBack;
-uint32_t PollPeriodInForce = kPollPeriod;
+uint32_t PollPeriodInForce = kDefaultPollPeriod;
 int TimerResolutionRaised;
 
 namespace {
@@ -37,7 +37,7 @@ void SetTimerResolution(int fine) {
 // After a load has read the file: logs a PollPeriod it could not take, and puts a changed period
 // in force (the cycle spacing, the timer's resolution and, when |timerRunning|, the poll timer;
 // at creation the caller starts the timer with the period in force). A file without [Options]
-// gives the period 50 and the spacing 25 as they always were, and no call at all.
+// leaves the default period and its spacing of half a period in force, and makes no call at all.
 void ApplyOptions(HWND window, int timerRunning) {
     if (OptionsLoadSeen == MappingTableLoads) return;  // nothing was read since the last time
     OptionsLoadSeen = MappingTableLoads;

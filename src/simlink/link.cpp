@@ -172,7 +172,7 @@ static int32_t ExchangeBlock(const PreparedBlock* prepared) {
         if (sent == 0) {
             // A simulator that has ended takes its window with it. Followed, that is no failure
             // to report or retry: the link lets go at once and the shell waits for a new window.
-            // A window that still exists (a hang, a busy host) takes today's way below.
+            // A window that still exists (a hang, a busy host) is a failure like any other, below.
             if (FollowSimulator && !IsWindow(TargetWindow)) {
                 SendFailureFlag = -1;
                 SimulatorGone = 1;

@@ -10,8 +10,9 @@ source "$(dirname "$0")/lib/program.sh"
 ini='[Joystick1]\r\nX=3000,2,0,0,65535\r\nBtns1=3010,4\r\n[Options]\r\nFollowSimulator=Yes\r\n'
 
 # qm_new_values_in_time DIR X BUTTONS FROM: the first report carrying raw X and BUTTONS came
-# within a second of the new simulator's window (simhost's start tick is taken right after it
-# made its window; the driver's journal stamps reports with the same clock). On a machine so
+# within a second of the new simulator's window (simhost's start tick is taken right before it
+# makes its window, so the figure can only come out longer; the driver's journal stamps reports
+# with the same clock). On a machine so
 # loaded that the program's own passes came further apart while it waited (from journal line
 # FROM on), the bound is two of the longest gaps between them, whichever is more; both figures
 # are printed.

@@ -4,6 +4,7 @@
 # about two seconds after the exchange began. The same when the host is switched to answering 0
 # by a scenario's mode command instead of its command line.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/program.sh"
 
 dir=$(qm_case_dir simlink_answer0)
 expected_box="Error: IPC message failure: not correct KAVORN installation?"
@@ -14,9 +15,9 @@ watcher=$!
 run_case() {  # run_case NAME HOST_ARGS...: one probe exchange against simhost.exe
     local name=$1
     shift
-    wine "$QM_BIN/simhost.exe" --record "$(qm_winpath "$dir/$name.record")" --exit-after 60 "$@" \
-        >"$dir/$name.host.out" 2>&1 &
-    local host=$!
+    qm_start_gui "$dir" "$QM_BIN/simhost.exe" --record "$(qm_winpath "$dir/$name.record")" --exit-after 60 \
+        --out "$name.host.out" "$@"
+    local host=$QM_GUI_PID
     probe_rc=0
     wine "$QM_BIN/simlink_probe.exe" "$(qm_winpath "$dir/$name")" read 0BC0:2 >"$dir/$name.out" 2>&1 || probe_rc=$?
     wine "$QM_BIN/wintest.exe" close FS98MAIN >/dev/null 2>&1 || true
@@ -53,7 +54,8 @@ check_case() {  # check_case NAME BOXES_SO_FAR
 run_case answer0 --mode answer0
 check_case answer0 1
 
-printf 'at 0 set 0BC0 2 77\nat 1 mode answer0\n' >"$dir/switch.txt"
+# The mode command at 0 is in force before the host's window exists, so the first send meets it.
+printf 'at 0 set 0BC0 2 77\nat 0 mode answer0\n' >"$dir/switch.txt"
 run_case switch --scenario "$(qm_winpath "$dir/switch.txt")"
 check_case switch 2
 

@@ -5,6 +5,7 @@
 # the damage still arrive, the damaged one copies nothing, and nothing crashes. Last, 1000
 # exchanges of 16 reads, timed (median and p99 printed for the record).
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/program.sh"
 
 dir=$(qm_case_dir simlink_read)
 printf '[Logging]\r\nLogConsole=No\r\n' >"$dir/probe.ini"
@@ -22,9 +23,9 @@ SCENARIO
 start_host() {  # start_host NAME ARGS...: simhost.exe in the background, its pid in $host
     local name=$1
     shift
-    wine "$QM_BIN/simhost.exe" --record "$(qm_winpath "$dir/$name.record")" --exit-after 60 "$@" \
-        >"$dir/$name.host.out" 2>&1 &
-    host=$!
+    qm_start_gui "$dir" "$QM_BIN/simhost.exe" --record "$(qm_winpath "$dir/$name.record")" --exit-after 60 \
+        --out "$name.host.out" "$@"
+    host=$QM_GUI_PID
 }
 
 stop_host() {
@@ -40,19 +41,24 @@ probe() {  # probe NAME ARGS...: runs the probe, output in NAME.out, exit code i
     tr -d '\r' <"$dir/$name.out" >"$dir/$name.txt"
 }
 
-# --- the values a scenario sets
+# --- the values a scenario sets. Values set at 0 are there before the host's window is: the probe
+# sends as soon as it finds the window. The 1 ms ramp is at its start for an exchange the host
+# served within its first millisecond and at its end after that: the record says which.
 start_host values --scenario "$(qm_winpath "$dir/scenario.txt")"
 probe values read 0BC0:2 0100:1 0200:3 0300:4 FFFC:4 0400:2 0500:2 0BC0:0 0BC1:1
 stop_host
 qm_expect_eq "probe exit code" "$probe_rc" 0
-qm_expect_eq "values read" "$(cat "$dir/values.txt")" "result 1
+served_at=$(tr -d '\r' <"$dir/values.record" 2>/dev/null | head -1 | cut -d' ' -f1)
+ramp=1000
+[ "${served_at:-1}" = 0 ] && ramp=0
+qm_expect_eq "values read (exchange served at ${served_at:-?} ms)" "$(cat "$dir/values.txt")" "result 1
 0BC0:2 = 1234
 0100:1 = 171
 0200:3 = 1193046
 0300:4 = 4294967294
 FFFC:4 = 4000000000
 0400:2 = 65535
-0500:2 = 1000
+0500:2 = $ramp
 0BC0:0 = 0
 0BC1:1 = 4"
 record=$(tr -d '\r' <"$dir/values.record" 2>/dev/null | cut -d' ' -f2-)
@@ -72,9 +78,11 @@ done
 
 # --- a bad scenario is refused with exit code 2 and the line named
 printf 'at 0 set 0BC0 5 1\n' >"$dir/bad.txt"
-bad_rc=0
-wine "$QM_BIN/simhost.exe" --scenario "$(qm_winpath "$dir/bad.txt")" >"$dir/bad.out" 2>&1 || bad_rc=$?
-qm_expect_eq "bad scenario exit code" "$bad_rc" 2
+qm_start_gui "$dir" "$QM_BIN/simhost.exe" --scenario "$(qm_winpath "$dir/bad.txt")" --out bad.out
+qm_wait_pid "$QM_GUI_PID" 60 || qm_fail "simhost.exe with a bad scenario did not end"
+qm_expect_eq "bad scenario exit code" "$QM_WAITED" 2
+grep -q 'bad.txt:1: not a scenario command' "$dir/bad.out" ||
+    qm_fail "the bad scenario's line is not named: $(cat "$dir/bad.out" 2>/dev/null)"
 
 # --- timing: 1000 exchanges of 16 two-byte reads
 start_host timing --scenario "$(qm_winpath "$dir/scenario.txt")"

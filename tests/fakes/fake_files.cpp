@@ -9,6 +9,7 @@
 #include "fake_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -23,7 +24,9 @@
 
 namespace {
 
-std::string g_modulePath = "C:\\Quillmere\\Quillmere.exe";
+// Empty until a test names a module path: then, as Windows answers for the process's own module,
+// the path of the running executable (the native tools find their neighbours by it).
+std::string g_modulePath;
 void (*g_profileReadHook)(void);
 void (*g_attributesHook)(void);
 
@@ -152,6 +155,11 @@ void SetFileAttributesHook(void (*hook)(void)) { g_attributesHook = hook; }
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size) {
     if (fake::CallFails("GetModuleFileNameA")) return 0;
+    if (g_modulePath.empty()) {
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        return CopyOut(std::string(self, n > 0 ? (size_t)n : 0), fileName, size);
+    }
     return CopyOut(g_modulePath, fileName, size);
 }
 

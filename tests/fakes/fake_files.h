@@ -6,7 +6,7 @@
 
 namespace fake {
 
-// The path GetModuleFileNameA reports for any module.
+// The path GetModuleFileNameA reports for any module; until set, the running executable's own.
 void SetModulePath(const std::string& path);
 
 // Writes |bytes| to |path| as a user's editor would: the file's archive attribute becomes set.

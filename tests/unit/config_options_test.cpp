@@ -1,5 +1,5 @@
 // Section [Options]: FollowSimulator and PollPeriod, read with the rest of the file at every load,
-// and the values that leave the program as it always was (no section, no key, a value the loader
+// and the values that leave every setting at its default (no section, no key, a value the loader
 // does not take).
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ const PeriodCase kPeriodCases[] = {
     {"PollPeriod=99999999999999999999\n", 50, "99999999999999999999"},  // never wraps into range
     {"PollPeriod= 20 \n", 20, ""},        // blanks around the number
     {"PollPeriod=+20\n", 20, ""},
-    {"PollPeriod=junk\n", 50, ""},        // not a number: the old behaviour, silently
+    {"PollPeriod=junk\n", 50, ""},        // not a number: the default, silently
     {"PollPeriod=20ms\n", 50, ""},
     {"PollPeriod=20 ; fast\n", 50, ""},   // text after a value is part of the value
     {"PollPeriod=0x14\n", 50, ""},
@@ -96,7 +96,7 @@ TEST_F(Options, FollowSimulatorTakesTheOneYesRule) {
 }
 
 TEST_F(Options, EveryLoadReadsThemAfreshAndAFileWithoutThemGivesTheOldValues) {
-    EXPECT_EQ(FollowSimulator, 0);  // before any load: the old behaviour
+    EXPECT_EQ(FollowSimulator, 0);  // before any load: the default
     EXPECT_EQ(PollPeriod, 50u);
     Write("[Joystick1]\nX=0BC0,2\n[Options]\nFollowSimulator=Yes\nPollPeriod=20\n");
     LoadConfiguration();
@@ -124,3 +124,64 @@ TEST_F(Options, EveryLoadReadsThemAfreshAndAFileWithoutThemGivesTheOldValues) {
 }
 
 }  // namespace
+
+// The settings table: each key is read from its own section and no other, and each reader gives
+// its default when the key is missing. The same text under the other section must not count.
+class SettingsTable : public ConfigFileTest {
+  protected:
+    // Writes the file and loads it, which names it as the file every setting is read from.
+    void WriteAndLoad(const std::string& text) {
+        Write(text);
+        LoadConfiguration();
+    }
+};
+
+TEST_F(SettingsTable, EachKeyIsReadFromItsOwnSectionOnly) {
+    const struct {
+        SettingKey key;
+        const char* section;
+        const char* name;
+    } kExpected[] = {
+        {kSettingLogConsole, "Logging", "LogConsole"},
+        {kSettingConsoleWindow, "Logging", "ConsoleWindow"},
+        {kSettingConsoleWindowTopMost, "Logging", "ConsoleWindowTopMost"},
+        {kSettingFollowSimulator, "Options", "FollowSimulator"},
+        {kSettingPollPeriod, "Options", "PollPeriod"},
+    };
+    ASSERT_EQ(sizeof kExpected / sizeof kExpected[0], (size_t)kSettingCount);
+    for (const auto& e : kExpected) {
+        SCOPED_TRACE(e.name);
+        EXPECT_STREQ(SettingKeys[e.key].section, e.section);
+        EXPECT_STREQ(SettingKeys[e.key].name, e.name);
+        const char* other = std::string(e.section) == "Logging" ? "Options" : "Logging";
+        WriteAndLoad(std::string("[") + other + "]\n" + e.name + "=elsewhere\n[" + e.section + "]\n" + e.name + "=here\n");
+        char text[kValueTextSize];
+        EXPECT_EQ(ReadSettingText(e.key, text, sizeof text), 4u);
+        EXPECT_STREQ(text, "here");
+        WriteAndLoad(std::string("[") + other + "]\n" + e.name + "=elsewhere\n");
+        EXPECT_EQ(ReadSettingText(e.key, text, sizeof text), 0u) << "read from [" << other << "]";
+        EXPECT_STREQ(text, "");
+    }
+}
+
+TEST_F(SettingsTable, ReadersGiveTheirDefaultsForAMissingKey) {
+    WriteAndLoad("[Joystick1]\nX=0BC0,2\n");
+    EXPECT_EQ(ReadLogConsoleSetting(), 1) << "missing: log and console on";
+    RECT place = {};
+    EXPECT_EQ(ReadConsolePlace(&place), 0) << "missing: placed by Windows";
+    EXPECT_EQ(ReadFollowSimulatorSetting(), 0);
+    char text[kValueTextSize];
+    int outOfRange = 1;
+    EXPECT_EQ(ReadPollPeriodSetting(text, &outOfRange), (uint32_t)kDefaultPollPeriod);
+    EXPECT_EQ(outOfRange, 0);
+    EXPECT_STREQ(text, "");
+
+    WriteAndLoad("[Logging]\nLogConsole=No\nConsoleWindow=1,2,3,4\n[Options]\nFollowSimulator=yes\nPollPeriod=20\n");
+    EXPECT_EQ(ReadLogConsoleSetting(), 0);
+    EXPECT_EQ(ReadConsolePlace(&place), 1);
+    EXPECT_EQ(place.left, 1);
+    EXPECT_EQ(place.bottom, 4);
+    EXPECT_EQ(ReadFollowSimulatorSetting(), 1);
+    EXPECT_EQ(ReadPollPeriodSetting(text, &outOfRange), 20u);
+    EXPECT_STREQ(text, "20");
+}

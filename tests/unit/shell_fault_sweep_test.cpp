@@ -12,9 +12,7 @@
 // parent turns that into failures naming N and the call that failed. A child that crashes or
 // hangs is seen in its exit status (the sanitizers' report goes to the shared stderr).
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +29,7 @@
 #include "fake_ipc.h"
 #include "fake_journal.h"
 #include "fake_window.h"
+#include "forked_run.h"
 #include "log/log.h"
 #include "nothing_held.h"
 #include "shell/shell.h"
@@ -130,48 +129,19 @@ void CheckReaction(const Reaction& expected, int exitCode, RunReport* report) {
 
 // Runs |body| in a child process and returns its report, or a report of how the child died.
 RunReport RunForked(RunReport (*body)(int), int n) {
-    int fds[2];
-    if (pipe(fds) != 0) abort();
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) abort();
-    if (child == 0) {
-        close(fds[0]);
+    forkedtest::ForkedRun run = forkedtest::RunForked([&] {
         RunReport report = body(n);
         std::string text = report.swept + "\n";
         for (const std::string& p : report.problems) text += p + "\n";
-        for (size_t at = 0; at < text.size();) {
-            ssize_t done = write(fds[1], text.data() + at, text.size() - at);
-            if (done <= 0) _exit(3);
-            at += (size_t)done;
-        }
-        _exit(0);  // no exit handlers: the parent's temporary folder is the parent's to remove
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    // A child that hangs is ended after 30 s: a run on the virtual clock takes milliseconds.
-    struct pollfd wait = {fds[0], POLLIN, 0};
-    for (;;) {
-        int ready = poll(&wait, 1, 30000);
-        if (ready <= 0) {
-            kill(child, SIGKILL);
-            break;
-        }
-        ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, (size_t)got);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+        return text;
+    });
     RunReport report;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!run.ended) {
         report.swept = "?";
-        report.problems.push_back(WIFSIGNALED(status) ? "the run died of signal " + std::to_string(WTERMSIG(status))
-                                                      : "the run exited with " + std::to_string(WEXITSTATUS(status)));
+        report.problems.push_back(run.how);
         return report;
     }
+    const std::string& text = run.text;
     size_t line = text.find('\n');
     report.swept = text.substr(0, line);
     for (size_t at = line + 1; at < text.size();) {
@@ -227,7 +197,7 @@ int RunProgram() {
     fake::SetHost(fake::AnswerBlocks);
     fake::SetDispatchHook(AtDispatch);
     g_start = fake::Now();
-    fake::PostAt(g_start + 2 * kPollPeriod + 10, WM_CLOSE);
+    fake::PostAt(g_start + 2 * kDefaultPollPeriod + 10, WM_CLOSE);
     fake::SetRunLimit(g_start + 5000);
     return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
 }

@@ -1,11 +1,9 @@
 // [Options] in the running program: FollowSimulator (waiting at start, the simulator ending and
-// coming back, failures while its window exists reported as ever) and PollPeriod (the timer, the
+// coming back, failures while its window exists reported as without the option) and PollPeriod (the timer, the
 // cycle spacing, the timer resolution, a change at a reload). And the proof that a file without
-// the new keys, or with values the program does not take, runs exactly as it always did.
+// the keys, or with values the program does not take, runs exactly as a file without the section.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include "fake_journal.h"
 #include "fake_power.h"
 #include "fake_window.h"
+#include "forked_run.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
 #include "shell/shell.h"
@@ -268,7 +267,8 @@ TEST_F(Running, StartedBeforeTheSimulatorItWaits) {
     ExpectNewValuesFed();
 }
 
-// Failures while the simulator's window exists take today's way: ten attempts, ten pauses, the box.
+// Failures while the simulator's window exists are reported as without the option: ten attempts, ten
+// pauses, the box.
 LRESULT DamagingHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
     LRESULT sent = fake::AnswerBlocks(view, timeout, answer);
     uint32_t bad = 3;
@@ -495,13 +495,13 @@ TEST_F(Running, AnOutOfRangePeriodIsLoggedAtEachLoadThatReadsIt) {
     EXPECT_EQ(fake::CallsStartingWith("SetTimer(1010,"), std::vector<std::string>{"SetTimer(1010,50)"});
 }
 
-// --- without the new keys: exactly as it always was, step by step ---
+// --- without the keys: exactly as a file without [Options], step by step ---
 //
 // The same two runs (the simulator ending mid-run; no simulator at start) with files that hold no
 // [Options] section, an empty one, and keys whose values the program does not take. Each run is
 // a child process (the program's state is file-scope variables only a fresh process resets); its
 // whole call journal, every report the driver got and the log must equal those of the run whose
-// file has no section at all, and that run must do what the program always did.
+// file has no section at all, and that run must do what the program does without options.
 
 struct Variant {
     const char* name;
@@ -521,7 +521,8 @@ enum Scenario { kEndsMidRun, kMissingAtStart };
 void EndSimulatorForGood() { SimulatorUp(false); }
 
 // Runs the scenario in this (child) process and returns everything it did, paths made neutral,
-// followed by the checks of today's behaviour that failed, each on a line starting "PROBLEM: ".
+// followed by the checks of the behaviour without options that failed, each on a line starting
+// "PROBLEM: ".
 std::string RunVariant(Scenario scenario, const Variant& v, int index) {
     std::string folder = fake::TempPath("variant-" + std::to_string(scenario) + "-" + std::to_string(index));
     mkdir(folder.c_str(), 0755);
@@ -586,36 +587,9 @@ std::string RunVariant(Scenario scenario, const Variant& v, int index) {
 }
 
 std::string RunForked(Scenario scenario, int index) {
-    int fds[2];
-    if (pipe(fds) != 0) abort();
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) abort();
-    if (child == 0) {
-        close(fds[0]);
-        std::string text = RunVariant(scenario, kVariants[index], index);
-        for (size_t at = 0; at < text.size();) {
-            ssize_t done = write(fds[1], text.data() + at, text.size() - at);
-            if (done <= 0) _exit(3);
-            at += (size_t)done;
-        }
-        _exit(0);  // the parent's temporary folder is the parent's to remove
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[65536];
-    struct pollfd wait = {fds[0], POLLIN, 0};
-    while (poll(&wait, 1, 30000) > 0) {
-        ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, (size_t)got);
-    }
-    close(fds[0]);
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "PROBLEM: the run died or hung\n";
-    return text;
+    forkedtest::ForkedRun run =
+        forkedtest::RunForked([&] { return RunVariant(scenario, kVariants[index], index); });
+    return run.ended ? run.text : run.text + "PROBLEM: " + run.how + "\n";
 }
 
 // The first line where two runs part, for the failure message.
@@ -632,9 +606,9 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     return "one run is longer (" + std::to_string(a.size()) + " against " + std::to_string(b.size()) + " bytes)";
 }
 
-class WithoutTheNewKeys : public ::testing::TestWithParam<Scenario> {};
+class WithoutOptionKeys : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(WithoutTheNewKeys, EveryRunIsTodaysRunStepByStep) {
+TEST_P(WithoutOptionKeys, EveryRunIsTheRunWithoutTheSectionStepByStep) {
     fake::TempPath("");  // made here, so every child shares it and it is removed once
     std::string baseline = RunForked(GetParam(), 0);
     EXPECT_EQ(baseline.find("PROBLEM: "), std::string::npos) << baseline.substr(baseline.find("PROBLEM: "));
@@ -646,7 +620,7 @@ TEST_P(WithoutTheNewKeys, EveryRunIsTodaysRunStepByStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenario, WithoutTheNewKeys, ::testing::Values(kEndsMidRun, kMissingAtStart),
+INSTANTIATE_TEST_SUITE_P(Scenario, WithoutOptionKeys, ::testing::Values(kEndsMidRun, kMissingAtStart),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              return info.param == kEndsMidRun ? std::string("SimulatorEndsMidRun")
                                                               : std::string("NoSimulatorAtStart");

@@ -3,7 +3,9 @@
 // "FsasmLib:IPC" by carrying out the request block in the mapping that the atom names.
 //
 //   simhost.exe [--scenario FILE] [--record FILE] [--mode MODE] [--exit-after SECONDS]
-//               [--from-first-request]
+//               [--from-first-request] [--out FILE]
+// What it says (its start tick, a usage error) goes to standard output or error and, with --out,
+// to FILE as well: a windowed program started as Windows starts one may have no output to write to.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,7 +21,18 @@ static bool OriginTaken;
 static bool OriginAtFirstRequest;  // --from-first-request
 static FILE* RecordFile;
 static ULONGLONG ExitAfterMillis;  // 0: run until told to exit
+static FILE* OutFile;               // --out
 static const UINT_PTR kScenarioTimer = 1;
+
+// Writes a message to |stream| and to the --out file.
+static void Say(FILE* stream, const char* text) {
+    fputs(text, stream);
+    fflush(stream);
+    if (OutFile != nullptr) {
+        fputs(text, OutFile);
+        fflush(OutFile);  // tests read it while this process still runs
+    }
+}
 
 // Scenario and record times count from here. A test that starts the client after the host can
 // ask for the first request as the origin: however long the client takes to start, it then sees
@@ -29,8 +42,9 @@ static void TakeOrigin(void) {
     OriginTaken = true;
     // Tests that set scenario times against another program's GetTickCount (the stand-in
     // driver's journal, say) need the origin.
-    printf("simhost: start tick %llu\n", (unsigned long long)StartTick);
-    fflush(stdout);
+    char line[64];
+    snprintf(line, sizeof line, "simhost: start tick %llu\n", (unsigned long long)StartTick);
+    Say(stdout, line);
 }
 
 // Until the origin is taken the scenario stands at 0.
@@ -106,14 +120,21 @@ static LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam,
 }
 
 static int Usage(const char* problem) {
-    fprintf(stderr, "simhost: %s\nusage: simhost.exe [--scenario FILE] [--record FILE] "
-                    "[--mode normal|answer0|hang|damage-kind|damage-count|damage-ref] "
-                    "[--exit-after SECONDS] [--from-first-request]\n", problem);
+    char text[MAX_PATH + 400];
+    snprintf(text, sizeof text,
+             "simhost: %s\nusage: simhost.exe [--scenario FILE] [--record FILE] "
+             "[--mode normal|answer0|hang|damage-kind|damage-count|damage-ref] "
+             "[--exit-after SECONDS] [--from-first-request] [--out FILE]\n", problem);
+    Say(stderr, text);
     return 2;
 }
 
 int main(int argc, char** argv) {
     ProcessStartTick = GetTickCount64();
+    // The --out file first, so that a usage error about any other option reaches it.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (strcmp(argv[i], "--out") == 0 && OutFile == nullptr) OutFile = fopen(argv[i + 1], "w");
+    }
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         if (strcmp(option, "--from-first-request") == 0) {
@@ -130,6 +151,8 @@ int main(int argc, char** argv) {
             if (RecordFile == nullptr) return Usage("cannot write the record file");
         } else if (strcmp(option, "--mode") == 0) {
             if (!ParseMode(value, &CurrentMode)) return Usage("unknown mode");
+        } else if (strcmp(option, "--out") == 0) {
+            if (OutFile == nullptr) return Usage("cannot write the --out file");
         } else if (strcmp(option, "--exit-after") == 0) {
             char* end = nullptr;
             double seconds = strtod(value, &end);
@@ -147,12 +170,14 @@ int main(int argc, char** argv) {
     windowClass.lpszClassName = "FS98MAIN";
     LinkMessage = RegisterWindowMessageA("FsasmLib:IPC");
     if (LinkMessage == 0 || RegisterClassA(&windowClass) == 0) return Usage("cannot register");
+    // The window is how a client finds the host, and it may send at once: every value and mode
+    // the scenario sets at 0 is in place before the window exists.
+    if (!OriginAtFirstRequest) TakeOrigin();
+    ApplyScenario(0);
     // Never shown: tests and the demo only need it to be found and to answer.
     HWND window = CreateWindowExA(0, "FS98MAIN", "simhost", WS_OVERLAPPEDWINDOW, 0, 0, 320, 200,
                                   nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return Usage("cannot create the window");
-    if (!OriginAtFirstRequest) TakeOrigin();
-    ApplyScenario(0);
     SetTimer(window, kScenarioTimer, 10, nullptr);
 
     MSG message;
@@ -161,5 +186,6 @@ int main(int argc, char** argv) {
         DispatchMessageA(&message);
     }
     if (RecordFile != nullptr) fclose(RecordFile);
+    if (OutFile != nullptr) fclose(OutFile);
     return 0;
 }

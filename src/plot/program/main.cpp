@@ -11,13 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "config/config.h"
 #include "plot/plot.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -29,15 +24,8 @@ const char kUsage[] =
 // This program's own path, so the default log is found beside it whatever the current folder.
 std::string ProgramPath(void) {
     char path[4096];
-#ifdef _WIN32
-    DWORD n = GetModuleFileNameA(nullptr, path, (DWORD)sizeof path);
-    if (n == 0 || n >= sizeof path) return std::string();
-    return std::string(path, n);
-#else
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-    if (n <= 0 || (size_t)n >= sizeof path) return std::string();
-    return std::string(path, (size_t)n);
-#endif
+    ReadProgramPath(nullptr, path, sizeof path);
+    return path;
 }
 
 bool ReadWholeFile(const char* path, std::string* bytes) {

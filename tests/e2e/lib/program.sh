@@ -3,8 +3,43 @@
 # The Wine tier's tests source it after common.sh; the scripts (demo, latency, soak) through
 # scripts/lib/wine-run.sh. Either way the caller has set QM_BIN (the built programs) and
 # defines qm_fail, which these functions call when something they waited for did not come.
-# The PIDs they keep (QM_HOST_PID, QM_WATCHER_PID, QM_PROGRAM_PID) are those of the `wine`
-# launchers, which exec into the Windows processes.
+# The PIDs they keep (QM_HOST_PID, QM_WATCHER_PID, QM_PROGRAM_PID) are those of the launchers;
+# each stays until its program ends, and the prefix's `wineserver -k` ends what is left.
+
+# qm_start_gui DIR EXE [ARGS...]: starts the windowed program EXE (a name in DIR, or an absolute
+# path) in the background, with DIR as its current folder, as Windows starts one: with no console. QM_GUI_PID is the launcher's PID:
+# it lives until the program ends, and `wait` on it (qm_wait_pid) gives the program's exit code.
+# Every windowed program of the tier and the scripts starts through here.
+# Why `start /wait`: where the 32-bit Wine is installed as well, `wine EXE` (also through
+# `cmd /c` or under setsid) hands a 64-bit windowed program a console before it starts, so its
+# AllocConsole fails with error 5 and its log's console never exists; started by `start`, it
+# begins with none on every machine, and `/wait` hands its exit code back. `start` passes no
+# standard output on: a program's messages go to files it is told of (simhost.exe --out).
+qm_start_gui() {
+    local dir exe=$2
+    dir=$(cd "$1" && pwd)
+    shift 2
+    case "$exe" in /*) ;; *) exe=$dir/$exe ;; esac
+    # `start /unix` would make the program's own folder its current one; /d names DIR instead (its
+    # Windows spelling, through the prefix's Z: drive).
+    (cd "$dir" && exec wine start /wait /d "Z:${dir//\//\\}" /unix "$exe" "$@") &
+    QM_GUI_PID=$!
+}
+
+# qm_unix_pid EXE: prints the PID of the Unix process in which Wine runs the Windows program EXE
+# (a file name) of this prefix; fails when there is none. Each Windows process is a Unix process
+# whose first argument is the program's Windows path; the launcher behind QM_GUI_PID is another.
+qm_unix_pid() {
+    local proc first
+    for proc in /proc/[0-9]*; do
+        first=$(head -z -n 1 "$proc/cmdline" 2>/dev/null | tr -d '\0') || continue
+        case "$first" in *"\\$1") ;; *) continue ;; esac
+        grep -qzx "WINEPREFIX=$WINEPREFIX" "$proc/environ" 2>/dev/null || continue
+        echo "${proc#/proc/}"
+        return 0
+    done
+    return 1
+}
 
 # qm_lay_out_programs DIR: copies the program, the stand-in driver and the tools into DIR. The
 # stand-in simulator comes from QM_HOST_BIN when set: the other build's, for the cross cases.
@@ -24,8 +59,8 @@ qm_program_case() {
 qm_start_host() {
     local dir=$1
     shift
-    (cd "$dir" && exec wine simhost.exe "$@" >simhost.out 2>&1) &
-    QM_HOST_PID=$!
+    qm_start_gui "$dir" simhost.exe --out simhost.out "$@"
+    QM_HOST_PID=$QM_GUI_PID
     (cd "$dir" && wine wintest.exe wait FS98MAIN 60) || qm_fail "simhost.exe showed no FS98MAIN window"
 }
 
@@ -45,8 +80,8 @@ qm_watch_boxes() {
 
 # qm_start_program DIR: starts Quillmere.exe in DIR; qm_stop_program closes it and sets QM_EXIT.
 qm_start_program() {
-    (cd "$1" && exec wine Quillmere.exe >/dev/null 2>&1) &
-    QM_PROGRAM_PID=$!
+    qm_start_gui "$1" Quillmere.exe
+    QM_PROGRAM_PID=$QM_GUI_PID
     (cd "$1" && wine wintest.exe wait Quillmere 60) || qm_fail "Quillmere.exe showed no window"
 }
 

@@ -44,6 +44,12 @@ def distinct(seq):
     return out
 
 
+def percentile(values, p):
+    """The value at fraction |p| (0 to 1) of |values|, sorted ascending: the one at index
+    int(p * n), the last one for p = 1. The one percentile every measuring script reports."""
+    return values[min(len(values) - 1, int(p * len(values)))]
+
+
 def field(report, offset):
     return struct.unpack_from("<I", report, offset)[0]
 

@@ -1,0 +1,100 @@
+// The log's line: every form of text the log writes, in one place for the writers (the log file,
+// the change log, the error reports) and for the chart's reader (src/plot/), which must take back
+// exactly what was written. Inline and free of the platform, so the reader, which links nothing
+// of the program, includes it as it stands.
+//
+// A log holds the opening banner, stamped lines ("% 9d: TEXT" and CR LF), a bare line feed after
+// each device's batch of change lines, and the closing banner. A stamped text is a change line
+// ("Joy D: LABEL = VALUE"), an error report ("Error N reported: TEXT" or "Error: TEXT") or any
+// other message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Every stamped line and banner ends so; a batch of change lines ends in a bare line feed.
+inline constexpr char kLogLineEnd[] = "\r\n";
+// The stamp: elapsed milliseconds as %d with the blank flag, at least this wide, then ": ".
+inline constexpr int kLogStampWidth = 9;
+inline constexpr char kLogStampEnd[] = ": ";
+
+// The banners, without their line end.
+inline constexpr char kLogOpeningBanner[] = "********* \"Quillmere\" Log file opened *********";
+inline constexpr char kLogClosingBanner[] = "********* \"Quillmere\" Log file closed *********";
+
+// Error reports: kErrorLead, the code, kErrorCodeEnd, the text; or kErrorNoCode and the text.
+inline constexpr char kErrorLead[] = "Error ";
+inline constexpr char kErrorCodeEnd[] = " reported: ";
+inline constexpr char kErrorNoCode[] = "Error: ";
+
+// Change lines: kChangeLead, the device, ": ", the control's label, kChangeEquals, the value.
+inline constexpr char kChangeLead[] = "Joy ";
+inline constexpr char kChangeEquals[] = " = ";
+enum {
+    kLogDevices = 16,   // devices 1..16
+    kLogControls = 16,  // X Y Z R U V S T, the four button groups, POV1..POV4
+    kLogFirstButtonGroup = 8,
+    kLogFirstHat = 12,
+};
+// The labels by control, in the order a report's lines are written: axes (R before U and V),
+// button groups, hats. The button groups' labels are not the configuration's key names.
+inline constexpr const char* kChangeLabels[kLogControls] = {
+    "X", "Y", "Z", "R", "U", "V", "S", "T",
+    "Btns  0-31", "Btns 32-63", "Btns 64-95", "Btns 96-127",
+    "POV1", "POV2", "POV3", "POV4",
+};
+// A hat's value: "Off" when centred (either kind), a compass point (4-way hats, by code 0..3),
+// or degrees with two decimals (continuous hats).
+inline constexpr char kHatOffText[] = "Off";
+inline constexpr const char* kCompassNames[4] = {"North", "East", "South", "West"};
+
+// How a change line writes its value.
+enum ChangeForm {
+    kFormAxis,       // value: the axis on the centred scale, %d
+    kFormButtons,    // value: the 32 bits, x%08X
+    kFormHatOff,     // value unused: "Off"
+    kFormHatCompass, // value: the code 0..3 (anything else writes "Off")
+    kFormHatDegrees, // value: hundredths of a degree, signed, %.2f of value / 100
+};
+
+// The stamped line "% 9d: TEXT\r\n" into |out| (|size| bytes). Returns what snprintf returns:
+// the full length, which may exceed |size| - 1 when the text was cut.
+inline int FormatStampedText(char* out, size_t size, int32_t stamp, const char* text) {
+    return snprintf(out, size, "% *d%s%s%s", kLogStampWidth, (int)stamp, kLogStampEnd, text, kLogLineEnd);
+}
+
+// A banner with its line end into |out|; returns snprintf's result.
+inline int FormatBannerLine(char* out, size_t size, int opening) {
+    return snprintf(out, size, "%s%s", opening ? kLogOpeningBanner : kLogClosingBanner, kLogLineEnd);
+}
+
+// An error report's text (unstamped) into |out|: with the code unless it is 0. Cut to |size|.
+inline int FormatErrorText(char* out, size_t size, int32_t code, const char* text) {
+    if (code != 0) return snprintf(out, size, "%s%d%s%s", kErrorLead, (int)code, kErrorCodeEnd, text);
+    return snprintf(out, size, "%s%s", kErrorNoCode, text);
+}
+
+// A change line's text (unstamped) into |out|: device |device|'s control |control| (0..15) has
+// |value|, written in |form|. Returns snprintf's result.
+inline int FormatChangeText(char* out, size_t size, int device, int control, ChangeForm form, int32_t value) {
+    const char* label = control >= 0 && control < kLogControls ? kChangeLabels[control] : "?";
+    switch (form) {
+    case kFormAxis:
+        return snprintf(out, size, "%s%d: %s%s%d", kChangeLead, device, label, kChangeEquals, (int)value);
+    case kFormButtons:
+        return snprintf(out, size, "%s%d: %s%sx%08X", kChangeLead, device, label, kChangeEquals, (unsigned)value);
+    case kFormHatCompass:
+        if (value >= 0 && value < 4) {
+            return snprintf(out, size, "%s%d: %s%s%s", kChangeLead, device, label, kChangeEquals,
+                            kCompassNames[value]);
+        }
+        break;
+    case kFormHatDegrees:
+        return snprintf(out, size, "%s%d: %s%s%.2f", kChangeLead, device, label, kChangeEquals,
+                        (double)value / 100.0);
+    case kFormHatOff:
+        break;
+    }
+    return snprintf(out, size, "%s%d: %s%s%s", kChangeLead, device, label, kChangeEquals, kHatOffText);
+}

@@ -3,7 +3,8 @@
 #   qm_shipped_program(TARGET "File description")
 #
 # On Windows it gives TARGET a version resource made from the project's one version (FileVersion,
-# ProductVersion, ProductName, FileDescription, OriginalFilename, LegalCopyright) and lists its exe
+# ProductVersion, ProductName, FileDescription, OriginalFilename, LegalCopyright) and the
+# application manifest of every shipped program (cmake/program.manifest.in), and lists its exe
 # in shipped.txt of the build folder, which scripts/package.sh reads to fill the zip, and adds it to
 # the target `shipped` that the package builds. In the native build it does nothing: the
 # resource and the zips are Windows matters.
@@ -41,8 +42,12 @@ function(qm_shipped_program target description)
     set(QM_RC_NAME "${name}")
     set(QM_RC_FILE "${name}.exe")
     set(QM_RC_COPYRIGHT "${QM_COPYRIGHT}")
+    set(QM_RC_MANIFEST ${CMAKE_BINARY_DIR}/versioninfo/${target}.manifest)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/program.manifest.in ${QM_RC_MANIFEST} @ONLY)
     set(rc ${CMAKE_BINARY_DIR}/versioninfo/${target}.rc)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/versioninfo.rc.in ${rc} @ONLY)
+    # windres reads the manifest when it compiles the .rc; a changed manifest must rebuild it.
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${QM_RC_MANIFEST})
     target_sources(${target} PRIVATE ${rc})
     # Without symbols and the static runtime's debug sections, which carry the paths of the
     # machine that built the toolchain and no use to a user.

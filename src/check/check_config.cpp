@@ -259,6 +259,30 @@ void CheckFileLayout(void) {
     }
 }
 
+// The program writes its log and the console's place beside its configuration. A folder the user
+// may not write (Program Files, say) leaves it without either, silently. Told by creating a file
+// of its own there, which the system deletes as it is closed; a file of that name left by an
+// earlier check, or any failure but a refusal, says nothing either way.
+void CheckFolderWritable(const char* path) {
+    char probe[kBaseNameSize + 32];
+    FormatText(probe, sizeof probe, "%s", path);
+    char* slash = strrchr(probe, '\\');
+    char* other = strrchr(probe, '/');
+    if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
+    char* name = slash != nullptr ? slash + 1 : probe;
+    FormatText(name, sizeof probe - (size_t)(name - probe), "%s", "quillmere-check.probe");
+    HANDLE file = CreateFileA(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return;
+    }
+    if (GetLastError() == ERROR_ACCESS_DENIED) {
+        AddWarning(0, "the file's folder is not writable: a Quillmere.exe there writes no log, opens no "
+                      "console and cannot save the console's place; put the program in a folder of your own");
+    }
+}
+
 int LooksLikeYes(const char* value) {
     static const char* const kLookalikes[] = {"true", "t", "1", "-1", "y", "ye", "on", "enable",
                                               "enabled", "ok"};
@@ -503,6 +527,7 @@ int CheckConfiguration(const char* path, CheckResult* result) {
     CheckLogging();
     CheckOptions();
     CheckEntries();
+    CheckFolderWritable(path);
     SortWarnings();
     Summarize();
     return result->exitCode;

@@ -34,6 +34,11 @@ int32_t AcquireDevice(int device) {
     const DriverTable* driver = DriverInUse();
     if (!driver->vJoyEnabled()) {
         if (DriverEnabledFlag) {
+            // A library that did not load is why: say so first, in the user's terms.
+            if (DriverLoadError != 0) {
+                FormatDriverLoadError(AcquireText, sizeof AcquireText, DriverLoadError, DriverMissingFunction);
+                LogLine(AcquireText);
+            }
             LogLine("Function vJoyEnabled Failed - make sure that vJoy is installed and enabled");
             DriverEnabledFlag = 0;
         }

@@ -78,12 +78,13 @@ void LayOutReads(PreparedBlock* block) {
 
 // Runs one cycle unless one is running already (an error box inside the exchange dispatches
 // timer ticks on this same thread) or the last one began less than CycleSpacing (half the poll
-// period) ago, so that ticks bunched up behind a slow one do not poll twice. Reads, feeds and
-// logs every configured device; failures of the exchange have been reported where they happened.
+// period, on the fine clock) ago, so that ticks bunched up behind a slow one do not poll twice.
+// Reads, feeds and logs every configured device; failures of the exchange have been reported
+// where they happened.
 void RunFeedCycle(void) {
     if (CycleGuard) return;
     CycleGuard = 1;
-    uint32_t elapsed = ReadClock();
+    uint32_t elapsed = ReadFineClock();
     if ((uint32_t)(elapsed - LastCycleTime) < CycleSpacing) {
         CycleGuard = 0;
         return;

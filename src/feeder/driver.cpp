@@ -4,6 +4,8 @@
 // search path or in the working folder is never picked up.
 #include "feeder/driver.h"
 
+#include <cstdio>
+
 namespace {
 
 BOOL DRIVER_CALL AbsentEnabled(void) { return FALSE; }
@@ -27,6 +29,9 @@ DriverTable LibraryTable;        // what that binding left
 
 }  // namespace
 
+uint32_t DriverLoadError;
+const char* DriverMissingFunction;
+
 const DriverTable AbsentDriver = {
     AbsentEnabled, AbsentStatus, AbsentDeviceCall, AbsentRelinquish, AbsentDeviceCall, AbsentUpdate,
 };
@@ -37,17 +42,25 @@ int BindDriverLibrary(DriverTable* table) {
     *table = AbsentDriver;
     HMODULE library = LoadLibraryExA(DRIVER_LIBRARY_NAME, NULL,
                                      LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (library == NULL) return 0;
-    AnyFunction found[6];
-    int missing = 0;
-    for (int i = 0; i < 6; ++i) {
-        found[i] = (AnyFunction)GetProcAddress(library, kEntryNames[i]);
-        if (found[i] == NULL) missing = 1;
-    }
-    if (missing) {
-        FreeLibrary(library);
+    if (library == NULL) {
+        DriverLoadError = GetLastError();
+        DriverMissingFunction = NULL;
         return 0;
     }
+    AnyFunction found[6];
+    const char* missing = NULL;
+    for (int i = 0; i < 6; ++i) {
+        found[i] = (AnyFunction)GetProcAddress(library, kEntryNames[i]);
+        if (found[i] == NULL && missing == NULL) missing = kEntryNames[i];
+    }
+    if (missing != NULL) {
+        FreeLibrary(library);
+        DriverLoadError = ERROR_PROC_NOT_FOUND;
+        DriverMissingFunction = missing;
+        return 0;
+    }
+    DriverLoadError = 0;
+    DriverMissingFunction = NULL;
     table->vJoyEnabled = (DriverEnabledFunction*)found[0];
     table->GetVJDStatus = (DriverStatusFunction*)found[1];
     table->AcquireVJD = (DriverDeviceFunction*)found[2];
@@ -55,6 +68,33 @@ int BindDriverLibrary(DriverTable* table) {
     table->ResetVJD = (DriverDeviceFunction*)found[4];
     table->UpdateVJD = (DriverUpdateFunction*)found[5];
     return 1;
+}
+
+// The meanings name what the user can do: 126 also comes when a library the driver's library
+// needs is missing, and 193 when the file is of the other bitness (or no library at all).
+void FormatDriverLoadError(char* out, uint32_t size, uint32_t code, const char* missingFunction) {
+    const char* meaning;
+    switch (code) {
+    case ERROR_MOD_NOT_FOUND:
+        meaning = "it is neither beside the program nor in the system folder (or a library it needs is missing)";
+        break;
+    case ERROR_BAD_EXE_FORMAT:
+        meaning = sizeof(void*) == 8 ? "the library is of the other bitness (a 64-bit program needs the x64 library)"
+                                     : "the library is of the other bitness (a 32-bit program needs the x86 library)";
+        break;
+    case ERROR_PROC_NOT_FOUND:
+        meaning = "the library lacks a function the program needs";
+        break;
+    default:
+        meaning = "Windows could not load the library";
+        break;
+    }
+    if (code == ERROR_PROC_NOT_FOUND && missingFunction != NULL) {
+        snprintf(out, size, DRIVER_LIBRARY_NAME " not loaded: error %u, the library lacks the function %s",
+                 (unsigned)code, missingFunction);
+        return;
+    }
+    snprintf(out, size, DRIVER_LIBRARY_NAME " not loaded: error %u, %s", (unsigned)code, meaning);
 }
 
 const DriverTable* DriverInUse(void) {

@@ -84,6 +84,17 @@ extern const DriverTable AbsentDriver;
 // library back if it had been loaded, and returns 0.
 int BindDriverLibrary(DriverTable* table);
 
+// Why the last binding of the library failed: the system's error code of the load (126 not
+// found, 193 of the other bitness, ...), or 127 when a function was missing (then
+// DriverMissingFunction names it); 0 while no binding failed.
+extern uint32_t DriverLoadError;
+extern const char* DriverMissingFunction;
+
+// Writes into |out| (|size| bytes, NUL included) the line that says why the library did not load:
+// "vJoyInterface.dll not loaded: error |code|, " and what the code means for the user.
+// |missingFunction| names the function for code 127 (may be null).
+void FormatDriverLoadError(char* out, uint32_t size, uint32_t code, const char* missingFunction);
+
 // The table the feeder calls. Until one is handed in with UseDriverTable, it is the library's,
 // bound at the first call and never again in the run. Callers ask for it at each call instead of
 // keeping the pointer, so a table handed in takes effect at the very next driver call.

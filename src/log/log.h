@@ -39,12 +39,21 @@ void LogBatch(const void* bytes, uint32_t length);
 // then the console. Nothing reaches the console when the file write fails or no file is open.
 void LogWrite(const void* bytes, uint32_t length);
 
-// Milliseconds since the first time the clock was read this run, modulo 2^32.
+// Milliseconds since the first time the clock was read this run, modulo 2^32, in the steps of
+// the system's tick count: what the log's stamps show.
 uint32_t ReadClock(void);
+// The same clock read to the millisecond whatever the tick count's steps: for spacing events a
+// few milliseconds apart. The first call reads ReadClock; later calls add the milliseconds the
+// performance counter has run since. Window thread only.
+uint32_t ReadFineClock(void);
 
 // Logs "Error %d reported: %s" (or "Error: %s" for code 0), then shows the same text in a
 // warning box titled "Quillmere Error" over BoxOwner. BusyFlag is set exactly while the box is up.
 void ReportError(int32_t code, const char* text);
+
+// Shows |text| in the warning box titled "Quillmere Error" over BoxOwner, and nothing else: no
+// log line, no busy flag. ReportError's boxes are shown through it.
+void ShowWarningBox(const char* text);
 
 // Closes the console (saving its place in the configuration), then, if a log file is open, writes
 // the closing banner and closes the file. The banner's write opens a fresh console that shows it;

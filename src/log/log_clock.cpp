@@ -1,5 +1,7 @@
-// The run's clock: milliseconds since the first time anything read it. Both the log stamps and
-// the poll-and-feed cycle's pacing read it, so they share one origin.
+// The run's clocks: milliseconds since the first time anything read the clock. The log stamps
+// read the tick count; the poll-and-feed cycle's spacing reads the performance counter from the
+// same origin, because the tick count moves in steps of the system timer (10 to 16 ms on
+// Windows) and two poll ticks 10 ms apart could read the same value.
 #include <atomic>
 
 #include "log/log.h"
@@ -24,4 +26,31 @@ uint32_t ReadClock(void) {
         if (ClockOrigin.compare_exchange_strong(origin, mine)) origin = mine;
     }
     return now - (uint32_t)origin;
+}
+
+namespace {
+int FineClockStarted;      // set by the first ReadFineClock
+uint32_t FineClockBase;    // ReadClock at that first call
+int64_t FineCounterBase;   // the performance counter then
+int64_t FineFrequency;     // its counts per second, fixed at boot
+}  // namespace
+
+// The first call takes ReadClock's value, so the first cycle is spaced from the run's start as
+// the stamps count it; from then on the counter's own milliseconds are added. The counter's
+// frequency is fixed at boot and both calls always succeed on the systems the program runs on.
+uint32_t ReadFineClock(void) {
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    if (!FineClockStarted) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        FineFrequency = frequency.QuadPart > 0 ? frequency.QuadPart : 1000;
+        FineCounterBase = count.QuadPart;
+        FineClockBase = ReadClock();
+        FineClockStarted = 1;
+    }
+    // Whole seconds and the rest apart: no product overflows however long the run.
+    int64_t counts = count.QuadPart - FineCounterBase;
+    int64_t milliseconds = counts / FineFrequency * 1000 + counts % FineFrequency * 1000 / FineFrequency;
+    return FineClockBase + (uint32_t)milliseconds;
 }

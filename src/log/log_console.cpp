@@ -16,10 +16,12 @@ HANDLE ConsoleInput;    // STD_INPUT_HANDLE, only to set its mode
 RECT ConsoleRect;       // screen coordinates, as GetWindowRect gives them
 int ConsoleRectKnown;   // set by the first complete saved value or the first close; never cleared
 
-// Saves the console window's place as key ConsoleWindow, unless it is minimized: a minimized
-// window's rectangle is not where the user wants it next time.
+// Saves the console window's place as key ConsoleWindow, unless it is minimized (a minimized
+// window's rectangle is not where the user wants it next time) or not shown at all: inside a
+// pseudo-console (a terminal's tab) the window GetConsoleWindow gives is one nobody sees, and its
+// rectangle says nothing of where the text is.
 void SaveConsolePlace(HWND window) {
-    if (IsIconic(window)) return;
+    if (!IsWindowVisible(window) || IsIconic(window)) return;
     GetWindowRect(window, &ConsoleRect);
     char value[64];
     snprintf(value, sizeof value, "%d,%d,%d,%d", (int)ConsoleRect.left, (int)ConsoleRect.top,
@@ -53,7 +55,8 @@ void ReopenConsole(int closeOnly) {
     if (!ConsoleRectKnown) LoadConsolePlace();
     ConsoleOpen = AllocConsole();
     HWND window = GetConsoleWindow();
-    if (ConsoleRectKnown) {
+    // A console the user cannot see (a pseudo-console) is not placed: the terminal places its own.
+    if (ConsoleRectKnown && IsWindowVisible(window)) {
         // Unsigned arithmetic: a saved value of any size must not overflow into undefined behaviour.
         int width = (int)((uint32_t)ConsoleRect.right - (uint32_t)ConsoleRect.left);
         int height = (int)((uint32_t)ConsoleRect.bottom - (uint32_t)ConsoleRect.top);

@@ -18,6 +18,30 @@ void ReportError(int32_t code, const char* text) {
     // A longer text is cut at the buffer's end; snprintf never writes past it.
     FormatErrorText(report, sizeof report, code, text);
     LogLine(report);
-    MessageBoxA(BoxOwner, report, "Quillmere Error", MB_ICONWARNING);
+    ShowWarningBox(report);
     BusyFlag = 0;
+}
+
+// The box must be found by a user whose simulator fills the screen, and must not take the keys
+// meant for the simulator: a key that dismissed it would hide the very message it carries.
+// MB_TOPMOST puts it above every window that is not top-most itself. Nothing asks for the
+// foreground (no MB_SETFOREGROUND, no SetForegroundWindow): while another program has the user's
+// input Windows keeps a background process's new window out of the foreground, and it flashes the
+// taskbar button instead. MB_SYSTEMMODAL is not used either: it would add only the same top-most
+// style, and it is meant for errors that concern the whole system. The own window's taskbar
+// button flashes until the program comes to the foreground or the box is answered, so a user who
+// sees the joysticks stand still finds the reason.
+void ShowWarningBox(const char* text) {
+    FLASHWINFO flash = {};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = BoxOwner;
+    if (BoxOwner != nullptr) {
+        flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
+        FlashWindowEx(&flash);
+    }
+    MessageBoxA(BoxOwner, text, "Quillmere Error", MB_ICONWARNING | MB_TOPMOST);
+    if (BoxOwner != nullptr) {
+        flash.dwFlags = FLASHW_STOP;
+        FlashWindowEx(&flash);
+    }
 }

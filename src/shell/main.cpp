@@ -25,10 +25,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)commandLine;  // the program reads no command line
     (void)showCommand;  // it always shows itself minimized and inactive
 
+    // Before anything of the first copy's is touched: its devices, its configuration, its log.
+    if (AnotherCopyRuns()) {
+        ShowWarningBox(ALREADY_RUNNING_TEXT);
+        return 0;
+    }
+
     DeriveBaseName(instance);
 
     if (previous == nullptr && !RegisterMainClass(instance)) {
         MessageBeep(MB_ICONEXCLAMATION);
+        ReleaseCopyMark();
         return 1;
     }
 
@@ -37,6 +44,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
                                   200, 50, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         MessageBeep(MB_ICONASTERISK);
+        ReleaseCopyMark();
         return 2;
     }
     OwnWindow = window;
@@ -61,5 +69,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 
     // The close ran a shutdown already; this one closes the console its closing banner opened.
     Shutdown();
+    ReleaseCopyMark();
     return (int)message.wParam;
 }

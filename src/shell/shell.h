@@ -30,6 +30,26 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // order. Harmless to run twice: what is not held is not given back again.
 void Shutdown(void);
 
+// While |honour| is set, asks the system to honour this process's raised timer resolution even
+// though its windows are minimized; cleared, leaves the choice to the system again. Does nothing
+// where the system has no such request.
+void HonourTimerResolution(int honour);
+
+// The box a second copy shows before it ends.
+#define ALREADY_RUNNING_TEXT "Quillmere is already running from this folder"
+
+// Writes into |out| (|size| bytes, at most MAX_PATH for the system) the name of the mutex that
+// marks a copy running from |path|: in the session's namespace, the same for every spelling of
+// the path that differs only in ASCII case.
+void FormatCopyName(char* out, uint32_t size, const char* path);
+
+// Marks this copy as running from its program file, for the rest of the process. Returns 1 when
+// another copy of the same file already runs (this one must end untouched), 0 otherwise,
+// including when the mark cannot be made at all.
+int AnotherCopyRuns(void);
+// Gives the mark back as the program ends, so a copy started right after finds none.
+void ReleaseCopyMark(void);
+
 #ifndef _WIN32
 // On Windows the system calls it; natively the tests do.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

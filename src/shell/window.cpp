@@ -21,12 +21,15 @@ const UINT kFineResolution = 1;  // milliseconds
 
 // Raises the system timer's resolution while a period below 30 ms is in force, and gives it back
 // as soon as none is: a raised resolution costs the whole machine power, so it is held no longer
-// than the short period it serves.
+// than the short period it serves. While it is held, the system is asked to honour it although
+// the program's windows are minimized.
 void SetTimerResolution(int fine) {
     if (fine && !TimerResolutionRaised) {
         TimerResolutionRaised = timeBeginPeriod(kFineResolution) == TIMERR_NOERROR;
+        if (TimerResolutionRaised) HonourTimerResolution(1);
     } else if (!fine && TimerResolutionRaised) {
         timeEndPeriod(kFineResolution);
+        HonourTimerResolution(0);
         TimerResolutionRaised = 0;
     }
 }
@@ -145,6 +148,25 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         }
         CloseProgram(window);
+        return 0;
+
+    // Log-off and shut-down reach a program with windows as these two messages, not as console
+    // events. Ending the session is agreed to; when it does end, the program shuts down as a close
+    // does, since the system may end the process at any time after WM_ENDSESSION returns. Inside
+    // a box the devices, the link and the log are given back at once, and the tick that showed
+    // the box ends the program once it is done.
+    case WM_QUERYENDSESSION:
+        return TRUE;
+
+    case WM_ENDSESSION:
+        if (wParam) {
+            if (BusyFlag) {
+                Shutdown();
+                CloseHeldBack = 1;
+            } else {
+                CloseProgram(window);
+            }
+        }
         return 0;
 
     case WM_TIMER:

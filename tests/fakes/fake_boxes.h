@@ -8,4 +8,9 @@ namespace fake {
 // pending timer ticks while the box is up. Null: the box is dismissed at once.
 void SetMessageBoxHook(void (*hook)(void));
 
+// Whether FlashWindowEx has the taskbar button flashing now, and whether it did while the last
+// box was shown.
+bool TaskbarFlashing();
+bool FlashedWhileLastBoxWasUp();
+
 }  // namespace fake

@@ -10,6 +10,7 @@ namespace {
 std::atomic<uint32_t> g_now{1000000};
 std::atomic<uint64_t> g_slept{0};
 std::atomic<int> g_sleeps{0};
+std::atomic<uint32_t> g_tickStep{1000};  // microseconds
 }  // namespace
 
 namespace fake {
@@ -18,9 +19,24 @@ void AdvanceClock(uint32_t milliseconds) { g_now += milliseconds; }
 uint32_t Now() { return g_now; }
 uint64_t SleptMilliseconds() { return g_slept; }
 int SleepCount() { return g_sleeps; }
+void SetTickCountStep(uint32_t microseconds) { g_tickStep = microseconds; }
 }  // namespace fake
 
-DWORD GetTickCount(void) { return g_now; }
+DWORD GetTickCount(void) {
+    uint64_t micro = (uint64_t)g_now * 1000;
+    return (DWORD)(micro / g_tickStep * g_tickStep / 1000);
+}
+
+// "On systems that run Windows XP or later, the function will always succeed."
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    count->QuadPart = (int64_t)g_now * (fake::kPerformanceFrequency / 1000);
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    frequency->QuadPart = fake::kPerformanceFrequency;
+    return TRUE;
+}
 
 void Sleep(DWORD milliseconds) {
     fake::Record("Sleep(%u)", (unsigned)milliseconds);

@@ -7,6 +7,7 @@
 
 #include "fake_faults.h"
 #include "fake_journal.h"
+#include "fake_window.h"
 
 namespace fake {
 const HWND kConsoleWindow = (HWND)(uintptr_t)0xC0450;
@@ -28,6 +29,7 @@ std::string g_consoleText;
 uint64_t g_consoleBytes;  // written to the open (or last) console, all told
 int g_consoleWrites;
 bool g_minimized;
+bool g_pseudo;
 RECT g_consoleRect = {100, 100, 700, 400};
 PHANDLER_ROUTINE g_handler;
 
@@ -48,6 +50,7 @@ const char* HandleName(HANDLE handle) {
 
 namespace fake {
 void SetConsoleMinimized(bool minimized) { g_minimized = minimized; }
+void SetPseudoConsole(bool pseudo) { g_pseudo = pseudo; }
 void SetConsoleRect(RECT rect) { g_consoleRect = rect; }
 bool ConsoleIsOpen() { return g_consoleOpen; }
 int ConsolesOpened() { return g_consolesOpened; }
@@ -180,6 +183,14 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
 BOOL IsIconic(HWND window) {
     fake::Record("IsIconic(%s)", WindowName(window));
     return window == fake::kConsoleWindow && g_minimized;
+}
+
+// The console window is shown unless it stands for a pseudo-console; any other window the tests
+// make is shown once it exists (the program shows its own at once).
+BOOL IsWindowVisible(HWND window) {
+    fake::Record("IsWindowVisible(%s)", WindowName(window));
+    if (window == fake::kConsoleWindow) return g_consoleOpen && !g_pseudo;
+    return window != nullptr && fake::WindowExists(window);
 }
 
 BOOL GetWindowRect(HWND window, LPRECT rect) {

@@ -20,6 +20,9 @@ extern const HWND kConsoleWindow;
 // What IsIconic says of the console window, and the rectangle GetWindowRect reports for it
 // (MoveWindow of the console changes it).
 void SetConsoleMinimized(bool minimized);
+// The console is a pseudo-console, as a terminal (Windows Terminal, say) hosts it: GetConsoleWindow
+// still gives a window, but one that is never shown (IsWindowVisible FALSE).
+void SetPseudoConsole(bool pseudo);
 void SetConsoleRect(RECT rect);
 
 bool ConsoleIsOpen();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fake_journal.h"
+#include "fake_power.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const char* const kFunctionNames[kDriverCallCount] = {
 // Any distinct non-null value serves: the fake never dereferences it.
 HMODULE const kDriverModule = (HMODULE)(uintptr_t)0xD1D0;
 
-bool g_libraryMissing = false;
+DWORD g_loadError = 0;  // what LoadLibraryExA fails with; 0: it loads
 bool g_functionMissing[kDriverCallCount];
 BOOL g_enabled = TRUE;
 int32_t g_status[fake::kFakeDeviceCount + 1];
@@ -117,7 +118,9 @@ namespace fake {
 
 const DriverTable* DriverFunctions() { return &kFakeTable; }
 
-void SetDriverLibraryMissing(bool missing) { g_libraryMissing = missing; }
+void SetDriverLibraryMissing(bool missing) { g_loadError = missing ? ERROR_MOD_NOT_FOUND : 0; }
+
+void SetDriverLibraryLoadError(DWORD code) { g_loadError = code; }
 
 void SetDriverFunctionMissing(const char* name, bool missing) {
     for (int i = 0; i < kDriverCallCount; ++i) {
@@ -161,8 +164,12 @@ int DriverCallCount(const char* name) {
 
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
     fake::Record("LoadLibraryExA(%s,0x%X)", fileName, (unsigned)flags);
-    if (g_libraryMissing || strcmp(fileName, "vJoyInterface.dll") != 0) {
+    if (strcmp(fileName, "vJoyInterface.dll") != 0) {
         SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    if (g_loadError != 0) {
+        SetLastError(g_loadError);
         return nullptr;
     }
     return kDriverModule;
@@ -170,6 +177,7 @@ HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     fake::Record("GetProcAddress(%s)", name);
+    if (module == fake::KernelModule()) return fake::KernelProcAddress(name);
     if (module == kDriverModule) {
         for (int i = 0; i < kDriverCallCount; ++i) {
             if (strcmp(name, kFunctionNames[i]) == 0 && !g_functionMissing[i]) return (FARPROC)FakeEntry(i);

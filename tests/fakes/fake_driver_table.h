@@ -25,6 +25,9 @@ const DriverTable* DriverFunctions();
 
 // The library is not found at all (LoadLibraryExA fails with ERROR_MOD_NOT_FOUND).
 void SetDriverLibraryMissing(bool missing);
+// LoadLibraryExA fails with |code| as its last error (0: the library loads), as Windows fails it
+// for a file it cannot load: ERROR_BAD_EXE_FORMAT for one of the other bitness, for instance.
+void SetDriverLibraryLoadError(DWORD code);
 // Whether GetProcAddress finds no function of this name (one of the six), failing with
 // ERROR_PROC_NOT_FOUND.
 void SetDriverFunctionMissing(const char* name, bool missing = true);

@@ -21,6 +21,7 @@ constexpr int kMaxFiles = 16;
 struct OpenFile {
     int fd = -1;
     std::string path;
+    bool deleteOnClose = false;  // FILE_FLAG_DELETE_ON_CLOSE: the file goes with its last handle
 };
 
 std::mutex g_lock;  // the log's two threads both reach these fakes
@@ -39,6 +40,7 @@ bool CloseFakeFile(HANDLE handle) {
     fake::Record("CloseHandle(%s)", file->path.c_str());
     close(file->fd);
     file->fd = -1;
+    if (file->deleteOnClose) unlink(file->path.c_str());
     return true;
 }
 
@@ -77,11 +79,14 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_AT
         if (g_files[slot].fd >= 0) continue;
         int fd = open(fileName, mode, 0644);
         if (fd < 0) {
-            SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+            SetLastError(errno == ENOENT   ? ERROR_FILE_NOT_FOUND
+                         : errno == EEXIST ? ERROR_FILE_EXISTS
+                                           : ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
         g_files[slot].fd = fd;
         g_files[slot].path = fileName;
+        g_files[slot].deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
         return (HANDLE)(kFirstFileHandle + slot);
     }
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -228,6 +228,37 @@ TEST(CheckWarnings, NoWarningForWhatIsMeant) {
     }
 }
 
+// The program writes its log and the console's place beside its configuration: a folder that
+// refuses a new file is warned about once, as a matter of the whole file; one that takes it is
+// left as it was, the probe gone. A refusal other than access denied says nothing.
+TEST(CheckWarnings, AFolderThatIsNotWritableIsWarnedAbout) {
+    struct Case {
+        DWORD refusal;  // 0: the folder takes the file
+        int warnings;
+    } const cases[] = {{0, 0}, {ERROR_ACCESS_DENIED, 1}, {ERROR_NOT_ENOUGH_MEMORY, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("refusal " + std::to_string(c.refusal));
+        std::string path = fake::TempPath("check.ini");
+        fake::WriteTextFile(path, J1 "X=0BC0,-2,0,-16384,16383\n");
+        fake::ClearCalls();
+        if (c.refusal != 0) fake::FailCall("CreateFileA", c.refusal);
+        int code = CheckConfiguration(path.c_str(), &Result);
+        fake::StopFailing("CreateFileA");
+        EXPECT_EQ(fake::CallsStartingWith("CreateFileA("),
+                  (std::vector<std::string>{"CreateFileA(" + fake::TempPath("quillmere-check.probe") +
+                                            ",0x40000000,0,1,0x4000100)"}));
+        EXPECT_FALSE(fake::FileExists(fake::TempPath("quillmere-check.probe"))) << "the probe is gone";
+        ASSERT_EQ(Result.warningCount, c.warnings) << Describe();
+        EXPECT_EQ(code, c.warnings);
+        if (c.warnings) {
+            EXPECT_EQ(Result.warnings[0].line, 0);
+            EXPECT_STREQ(Result.warnings[0].text,
+                         "the file's folder is not writable: a Quillmere.exe there writes no log, opens no console "
+                         "and cannot save the console's place; put the program in a folder of your own");
+        }
+    }
+}
+
 TEST(CheckResultCodes, ExitCodes) {
     struct Case {
         const char* text;

@@ -87,7 +87,47 @@ TEST(BindDriverLibrary, TakesTheLibraryWholeOrNotAtAll) {
         ASSERT_TRUE(table.vJoyEnabled && table.GetVJDStatus && table.AcquireVJD && table.RelinquishVJD &&
                     table.ResetVJD && table.UpdateVJD);
         EXPECT_EQ(CallEveryEntry(table), c.tableAnswers);
+        EXPECT_EQ(DriverLoadError, c.libraryMissing ? 126u : c.functionMissing ? 127u : 0u);
+        EXPECT_STREQ(DriverMissingFunction ? DriverMissingFunction : "(none)",
+                     c.functionMissing ? c.functionMissing : "(none)");
     }
+}
+
+struct LoadErrorCase {
+    uint32_t code;
+    const char* missingFunction;
+    const char* line;
+};
+
+const LoadErrorCase kLoadErrorCases[] = {
+    {126, nullptr,
+     "vJoyInterface.dll not loaded: error 126, it is neither beside the program nor in the system folder "
+     "(or a library it needs is missing)"},
+    {193, nullptr,
+     "vJoyInterface.dll not loaded: error 193, the library is of the other bitness (a 64-bit program needs the "
+     "x64 library)"},
+    {127, "ResetVJD", "vJoyInterface.dll not loaded: error 127, the library lacks the function ResetVJD"},
+    {127, nullptr, "vJoyInterface.dll not loaded: error 127, the library lacks a function the program needs"},
+    {5, nullptr, "vJoyInterface.dll not loaded: error 5, Windows could not load the library"},
+    {1114, nullptr, "vJoyInterface.dll not loaded: error 1114, Windows could not load the library"},
+    {4294967295u, nullptr, "vJoyInterface.dll not loaded: error 4294967295, Windows could not load the library"},
+};
+
+TEST(FormatDriverLoadError, SaysWhatEachCodeMeans) {
+    static_assert(sizeof(void*) == 8, "the 193 row names the 64-bit program's library");
+    for (const LoadErrorCase& c : kLoadErrorCases) {
+        SCOPED_TRACE(c.code);
+        char line[256];
+        memset(line, 'x', sizeof line);
+        FormatDriverLoadError(line, sizeof line, c.code, c.missingFunction);
+        EXPECT_STREQ(line, c.line);
+    }
+}
+
+TEST(FormatDriverLoadError, CutsToTheBufferItIsGiven) {
+    char line[20];
+    FormatDriverLoadError(line, sizeof line, 193, nullptr);
+    EXPECT_STREQ(line, "vJoyInterface.dll n");
 }
 
 TEST(AbsentDriver, AnswersNotEnabledAndReachesNothing) {
@@ -126,9 +166,54 @@ TEST(DriverInUse, MissingLibraryMeansNotEnabledAndIsNotLookedForAgain) {
     EXPECT_EQ(fake::CountCalls("LoadLibraryExA"), 1);
     EXPECT_EQ(Hex(AcquiredMask), "0x1") << "a driver that is not enabled keeps every configured device";
     std::string log = LoggedText();
-    EXPECT_EQ(log.rfind(kDisabledLine, 0), 0u) << log;
+    std::string expectedStart = std::string(kLoadErrorCases[0].line) + "\r\n" + kDisabledLine;
+    EXPECT_EQ(log.substr(0, expectedStart.size()), expectedStart) << log;
     EXPECT_NE(log.find("Joy 1: X = -16384\r\n"), std::string::npos) << "the cycle ran and logged:\n" << log;
 }
+
+// The reason comes once, right before the vJoyEnabled message, for every way the binding fails;
+// a library that binds leaves the log as it was. One process per row: the log stays open.
+struct UnboundCase {
+    const char* name;
+    DWORD loadError;
+    const char* functionMissing;
+    const char* reason;  // null: no reason line
+};
+
+const UnboundCase kUnboundCases[] = {
+    {"NotFound", ERROR_MOD_NOT_FOUND, nullptr, kLoadErrorCases[0].line},
+    {"OtherBitness", ERROR_BAD_EXE_FORMAT, nullptr, kLoadErrorCases[1].line},
+    {"FunctionMissing", 0, "ResetVJD", kLoadErrorCases[2].line},
+    {"AccessDenied", ERROR_ACCESS_DENIED, nullptr, kLoadErrorCases[4].line},
+    {"Binds", 0, nullptr, nullptr},
+};
+
+void PrintTo(const UnboundCase& c, std::ostream* out) { *out << c.name; }
+
+class UnboundLibrary : public testing::TestWithParam<UnboundCase> {};
+
+TEST_P(UnboundLibrary, IsExplainedOnceBeforeTheNotEnabledLine) {
+    const UnboundCase& c = GetParam();
+    UseDriverTable(nullptr);
+    fake::SetDriverLibraryLoadError(c.loadError);
+    if (c.functionMissing) fake::SetDriverFunctionMissing(c.functionMissing);
+    UseTestLog();
+    SetEntry(1, kControlX, 0x0BC2, 2, 0, 0, 100);
+    for (int i = 0; i < 3; ++i) {
+        AcquisitionPass();
+        fake::AdvanceClock(50);
+    }
+    RelinquishDevices();
+    std::string log = LoggedText();
+    std::string expectedStart =
+        c.reason ? std::string(c.reason) + "\r\n" + kDisabledLine : std::string("vJoy device 1 is free\r\n");
+    EXPECT_EQ(log.substr(0, expectedStart.size()), expectedStart) << log;
+    EXPECT_EQ(log.find("not loaded", expectedStart.size()), std::string::npos) << "said once:\n" << log;
+    EXPECT_EQ(log.find("Function vJoyEnabled Failed", expectedStart.size()), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Binding, UnboundLibrary, testing::ValuesIn(kUnboundCases),
+                         [](const testing::TestParamInfo<UnboundCase>& info) { return std::string(info.param.name); });
 
 TEST(UseDriverTable, AbsentDriverRunsThePassesWithoutAnyDriverCall) {
     UseDriverTable(&AbsentDriver);

@@ -103,6 +103,46 @@ TEST(RunFeedCycle, TimeGateKeepsCyclesTwentyFiveMillisecondsApart) {
     }
 }
 
+// Windows' tick count moves in steps of the system timer (15.6 ms by default): at a 10 ms poll
+// period two ticks 10 ms apart often read the same count. The spacing reads a finer clock, so
+// every tick at least half a period after the last cycle feeds, whatever the tick count says.
+TEST(RunFeedCycle, ATenMillisecondPeriodFeedsAtEveryTickWhileTheTickCountMovesInSteps) {
+    fake::SetTickCountStep(15625);
+    CycleSpacing = 5;  // PollPeriod=10
+    SetEntry(1, kControlY, 0x0BC2, 2, 0, 0, 100);
+    StartClock();
+    const int kTicks = 200;
+    int sameCount = 0;
+    uint32_t lastCount = GetTickCount();
+    for (int i = 1; i <= kTicks; ++i) {
+        fake::AdvanceClock(10);
+        if (GetTickCount() == lastCount) ++sameCount;
+        lastCount = GetTickCount();
+        RunFeedCycle();
+        ASSERT_EQ(fake::DriverCallCount("UpdateVJD"), i) << "tick " << i << " at " << fake::Now();
+    }
+    // The fake's steps must bite, or this test shows nothing: 10 ms ticks within one 15.625 ms
+    // step read the same count about one time in three.
+    EXPECT_GE(sameCount, kTicks / 4) << "ticks that read the tick count of the tick before";
+}
+
+// The spacing still turns away a tick that comes too early (a nested or doubled tick), to the
+// millisecond, with the tick count in coarse steps.
+TEST(RunFeedCycle, TheSpacingCountsMillisecondsNotTickCountSteps) {
+    fake::SetTickCountStep(15625);
+    CycleSpacing = 5;
+    SetEntry(1, kControlY, 0x0BC2, 2, 0, 0, 100);
+    StartClock();
+    struct {
+        uint32_t after;
+        int updates;
+    } steps[] = {{5, 1}, {4, 1}, {1, 2}, {9, 3}, {3, 3}, {2, 4}, {16, 5}, {1, 5}, {4, 6}};
+    for (auto& s : steps) {
+        RunCycle(s.after);
+        EXPECT_EQ(fake::DriverCallCount("UpdateVJD"), s.updates) << "at " << fake::Now();
+    }
+}
+
 // Stands for a warning box inside the cycle, whose message loop delivers a poll tick that is due.
 int g_nestedCalls;
 void CallCycleFromInside(const char* function, uint32_t) {

@@ -205,6 +205,36 @@ TEST(ReopenConsole, MinimizedConsoleKeepsKeysAndKnownPlace) {
     EXPECT_EQ(moves[1], "MoveWindow(console,10,20,800,600,1)");
 }
 
+// Inside a pseudo-console (a terminal's tab) the console window exists but is never shown: a
+// saved place is not applied to it, and its rectangle is not saved, with or without a saved
+// value; the text still reaches the log and the console. One process per case: a closed log
+// stays closed.
+void RunInPseudoConsole(const char* ini) {
+    StartRun(ini);
+    fake::SetPseudoConsole(true);
+    fake::SetConsoleRect(RECT{0, 0, 1, 1});
+    LogLine("x");
+    CloseLogFile();
+    EXPECT_EQ(fake::ConsoleText(), kStarted + kClosed) << "the closing banner's console";
+    CloseLogFile();
+    EXPECT_EQ(fake::CountCalls("MoveWindow"), 0);
+    EXPECT_EQ(fake::CountCalls("GetWindowRect"), 0);
+    EXPECT_EQ(fake::CountCalls("WritePrivateProfileStringA"), 0);
+    EXPECT_EQ(fake::ConsolesOpened(), 2) << "the log's console and the closing banner's";
+    EXPECT_EQ(fake::ReadTextFile(LogPath()), kOpened + "        0: x\r\n" + kClosed);
+}
+
+TEST(ReopenConsole, APseudoConsoleIsNotPlacedAtTheSavedPlaceNorSavedOverIt) {
+    const char* ini = "[Logging]\r\nConsoleWindow=10,20,810,620\r\nConsoleWindowTopMost=No\r\n";
+    RunInPseudoConsole(ini);
+    EXPECT_EQ(fake::ReadTextFile(IniFile()), ini);
+}
+
+TEST(ReopenConsole, APseudoConsoleWritesNoPlaceWhereNoneWasSaved) {
+    RunInPseudoConsole(nullptr);
+    EXPECT_FALSE(fake::FileExists(IniFile()));
+}
+
 TEST(CloseLogFile, TwiceWritesClosingBannerOnceAndLeavesNoConsole) {
     StartRun(nullptr);
     LogLine("x");

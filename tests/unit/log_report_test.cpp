@@ -54,18 +54,51 @@ TEST(ReportError, FormsTextLogsFirstThenShowsBoxWithBusyFlagSet) {
         std::string added = fake::ReadTextFile(fake::TempPath("Quillmere.log")).substr(before.size());
         EXPECT_EQ(added.substr(added.find(": ") + 2), std::string(c.expected) + "\r\n");
         char box[400];
-        snprintf(box, sizeof box, "MessageBoxA(%p,%s,Quillmere Error,0x30)", (void*)owner, c.expected);
+        snprintf(box, sizeof box, "MessageBoxA(%p,%s,Quillmere Error,0x40030)", (void*)owner, c.expected);
         std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA");
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], box);
     }
 }
 
+// The box a user must find over a full-screen simulator without it taking the simulator's keys:
+// top-most, application-modal, never asking for the foreground (neither MB_SETFOREGROUND nor
+// MB_SYSTEMMODAL), with the own window's taskbar button flashing exactly while it is up. A box
+// with no owner yet (a second copy's) has a taskbar button of its own and flashes nothing.
+TEST(ShowWarningBox, StaysOnTopFlashesTheTaskbarButtonAndNeverAsksForTheForeground) {
+    StartRun(nullptr);
+    struct Case {
+        HWND owner;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {(HWND)(uintptr_t)0x1234,
+         {"FlashWindowEx(0x1234,0xE)", "MessageBoxA(0x1234,Error: x,Quillmere Error,0x40030)",
+          "FlashWindowEx(0x1234,0x0)"}},
+        {nullptr, {"MessageBoxA((nil),Error: x,Quillmere Error,0x40030)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls.back());
+        BoxOwner = c.owner;
+        fake::ClearCalls();
+        ReportError(0, "x");
+        std::vector<std::string> calls;
+        for (const std::string& call : fake::Calls()) {
+            if (call.rfind("FlashWindowEx", 0) == 0 || call.rfind("MessageBoxA", 0) == 0) calls.push_back(call);
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(fake::FlashedWhileLastBoxWasUp(), c.owner != nullptr);
+        EXPECT_FALSE(fake::TaskbarFlashing()) << "the flashing ends with the box";
+        // 0x40030 is MB_TOPMOST | MB_ICONWARNING and nothing else: without MB_SETFOREGROUND
+        // (0x10000), MB_SYSTEMMODAL (0x1000) or MB_TASKMODAL (0x2000).
+    }
+}
+
 TEST(ReportError, BoxStillShowsWhenLoggingIsOff) {
     StartRun("[Logging]\r\nLogConsole=No\r\n");
     ReportError(2, "The system cannot find the file specified.");
-    EXPECT_EQ(fake::CountCalls("MessageBoxA(0x0,Error 2 reported: The system cannot find the file specified.,Quillmere Error,0x30)") +
-                  fake::CountCalls("MessageBoxA((nil),Error 2 reported: The system cannot find the file specified.,Quillmere Error,0x30)"),
+    EXPECT_EQ(fake::CountCalls("MessageBoxA(0x0,Error 2 reported: The system cannot find the file specified.,Quillmere Error,0x40030)") +
+                  fake::CountCalls("MessageBoxA((nil),Error 2 reported: The system cannot find the file specified.,Quillmere Error,0x40030)"),
               1);
     EXPECT_FALSE(fake::FileExists(fake::TempPath("Quillmere.log")));
     EXPECT_EQ(fake::ConsolesOpened(), 0);

@@ -111,7 +111,7 @@ void CheckReaction(const Reaction& expected, int exitCode, RunReport* report) {
     if (expected.box == nullptr) {
         report->Check(boxes.empty(), "expected no box, saw " + (boxes.empty() ? "" : boxes[0]));
     } else {
-        std::string shown = std::string(",") + expected.box + ",Quillmere Error,0x30)";
+        std::string shown = std::string(",") + expected.box + ",Quillmere Error,0x40030)";
         report->Check(boxes.size() == 1 && boxes[0].find(shown) != std::string::npos,
                       std::string("expected one box [") + expected.box + "], saw " + std::to_string(boxes.size()) +
                           (boxes.empty() ? "" : ": " + boxes[0]));

@@ -19,6 +19,7 @@
 #include "fake_files.h"
 #include "fake_ipc.h"
 #include "fake_journal.h"
+#include "fake_power.h"
 #include "fake_window.h"
 #include "forked_run.h"
 #include "feeder/feeder.h"
@@ -304,7 +305,7 @@ TEST_P(WhileTheWindowExists, FailuresAreReportedAsToday) {
         EXPECT_TRUE(boxes.empty()) << boxes.front();
     } else {
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find(std::string(",") + c.box + ",Quillmere Error,0x30)"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(std::string(",") + c.box + ",Quillmere Error,0x40030)"), std::string::npos) << boxes[0];
         EXPECT_EQ(Occurrences(Log(), std::string(c.box) + "\r\n"), 1);
     }
     EXPECT_EQ(fake::SleepCount(), c.sleeps);
@@ -340,7 +341,11 @@ const PeriodCase kPeriodCases[] = {
 };
 
 int g_raisedMidRun = -1;
-void NoteResolution() { g_raisedMidRun = fake::RaisedResolutions(); }
+int g_honouredMidRun = -2;
+void NoteResolution() {
+    g_raisedMidRun = fake::RaisedResolutions();
+    g_honouredMidRun = fake::TimerResolutionHonoured();
+}
 
 class Period : public Running, public ::testing::WithParamInterface<PeriodCase> {};
 
@@ -358,6 +363,11 @@ TEST_P(Period, SetsTheTimerTheSpacingAndTheResolution) {
     EXPECT_EQ(fake::CountCalls("timeBeginPeriod(1)"), c.raised ? 1 : 0);
     EXPECT_EQ(fake::CountCalls("timeEndPeriod(1)"), c.raised ? 1 : 0);
     EXPECT_EQ(fake::RaisedResolutions(), 0) << "given back at shutdown";
+    // While the resolution is raised the system is asked to honour it; given back, the system
+    // decides again. Without a raised resolution nothing is asked.
+    EXPECT_EQ(g_honouredMidRun, c.raised ? 1 : -1);
+    EXPECT_EQ(fake::TimerResolutionHonoured(), c.raised ? 0 : -1);
+    EXPECT_EQ(fake::CountCalls("SetProcessInformation("), c.raised ? 2 : 0);
     EXPECT_EQ(Occurrences(Log(), "PollPeriod"), c.logged ? 1 : 0) << Log();
     if (c.logged != nullptr) {
         EXPECT_TRUE(HasStampedLine(Log(), c.logged)) << Log();
@@ -417,6 +427,65 @@ TEST_F(Running, AChangedPeriodTakesEffectAtTheLoadThatReadsIt) {
     EXPECT_EQ(CycleSpacing, 50u);
 }
 
+// The opt-out from timer-resolution throttling on each kind of system: found and taken (Windows
+// 11), not there (Windows 7), refused (a system that does not know the request). The feed and the
+// log are the same on all three. One process per system: the look-up is made once a run.
+struct SystemCase {
+    const char* name;
+    bool missing;
+    DWORD refusal;
+    bool asked;  // SetProcessInformation is called
+};
+void PrintTo(const SystemCase& c, std::ostream* os) { *os << c.name; }
+const SystemCase kSystemCases[] = {
+    {"Windows11", false, 0, true},
+    {"Windows7", true, 0, false},
+    {"Refused", false, ERROR_INVALID_PARAMETER, true},
+};
+
+class OnSystem : public Running, public ::testing::WithParamInterface<SystemCase> {};
+
+TEST_P(OnSystem, TheThrottlingOptOutIsAskedWhereThereIsOneAndChangesNothingElse) {
+    const SystemCase& c = GetParam();
+    fake::SetProcessInformationMissing(c.missing);
+    fake::RefuseProcessInformation(c.refusal);
+    WriteIni("[Options]\nPollPeriod=20\n");
+    EXPECT_EQ(Run(3000), 0);
+
+    std::vector<std::string> expected = {"timeBeginPeriod(1)", "GetModuleHandleA(kernel32.dll)",
+                                         "GetProcAddress(SetProcessInformation)"};
+    if (c.asked) expected.push_back("SetProcessInformation(current,ProcessPowerThrottling,v1,control=0x4,state=0x0)");
+    expected.push_back("timeEndPeriod(1)");
+    if (c.asked) expected.push_back("SetProcessInformation(current,ProcessPowerThrottling,v1,control=0x0,state=0x0)");
+    std::vector<std::string> calls;
+    for (const std::string& call : fake::Calls()) {
+        if (call.rfind("time", 0) == 0 || call.rfind("GetModuleHandleA", 0) == 0 ||
+            call.rfind("GetProcAddress(SetProcessInformation", 0) == 0 || call.rfind("SetProcessInformation", 0) == 0) {
+            calls.push_back(call);
+        }
+    }
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(fake::TimerResolutionHonoured(), c.asked && c.refusal == 0 ? 0 : -1);
+    EXPECT_EQ(Occurrences(Log(), "rocess"), 0) << "nothing of it in the log:\n" << Log();
+    std::vector<uint32_t> gaps = GapsBetween(start_ + 200, start_ + 3000);
+    ASSERT_GE(gaps.size(), 100u);
+    for (uint32_t gap : gaps) EXPECT_EQ(gap, 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(System, OnSystem, ::testing::ValuesIn(kSystemCases),
+                         [](const ::testing::TestParamInfo<SystemCase>& info) { return info.param.name; });
+
+// Windows' tick count moves in 15.6 ms steps; the poll ticks of a 10 ms period all feed all the
+// same, since the cycle's spacing reads a finer clock.
+TEST_F(Running, ATenMillisecondPeriodFeedsAtEveryTickWhileTheTickCountMovesInSteps) {
+    fake::SetTickCountStep(15625);
+    WriteIni("[Options]\nPollPeriod=10\n");
+    EXPECT_EQ(Run(3000), 0);
+    std::vector<uint32_t> gaps = GapsBetween(start_ + 200, start_ + 3000);
+    ASSERT_GE(gaps.size(), 200u);
+    for (uint32_t gap : gaps) EXPECT_EQ(gap, 10u);
+}
+
 TEST_F(Running, AnOutOfRangePeriodIsLoggedAtEachLoadThatReadsIt) {
     WriteIni("[Options]\nPollPeriod=5\n");
     g_iniPath = base_ + ".ini";
@@ -470,8 +539,11 @@ std::string RunVariant(Scenario scenario, const Variant& v, int index) {
     int exitCode = WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
 
     std::string out = "exit " + std::to_string(exitCode) + "\n";
+    char copyName[MAX_PATH];  // the one-copy mark is named from the folder too, spelt its own way
+    FormatCopyName(copyName, sizeof copyName, (base + ".exe").c_str());
     for (std::string call : fake::Calls()) {
         for (size_t at; (at = call.find(folder)) != std::string::npos;) call.replace(at, folder.size(), "<folder>");
+        for (size_t at; (at = call.find(copyName)) != std::string::npos;) call.replace(at, strlen(copyName), "<mark>");
         out += call + "\n";
     }
     for (const fake::UpdateRecord& r : fake::Updates()) {

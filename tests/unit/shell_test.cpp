@@ -132,7 +132,7 @@ TEST_F(Shell, NoSimulatorShowsOneBoxAndEndsWithCodeZero) {
 
     std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(",Error: Not able to find FS: please run it first,Quillmere Error,0x30)"), std::string::npos)
+    EXPECT_NE(boxes[0].find(",Error: Not able to find FS: please run it first,Quillmere Error,0x40030)"), std::string::npos)
         << boxes[0];
     EXPECT_EQ(g_findsDuringBox, 0);  // the ticks during the box did nothing
     EXPECT_EQ(g_loadsDuringBox, 0);
@@ -161,6 +161,24 @@ TEST_F(Shell, CloseRelinquishesEachDeviceTwiceAndClosesTheLogOnce) {
     EXPECT_EQ(fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(), 0);
     EXPECT_FALSE(fake::ConsoleIsOpen());
     EXPECT_FALSE(fake::WindowExists(OwnWindow));
+}
+
+// Log-off and shut-down: the session's end is agreed to, and when it comes the program ends as a
+// close ends it; a session that does not end (wParam FALSE) changes nothing.
+TEST_F(Shell, TheSessionsEndShutsDownAsACloseDoes) {
+    EXPECT_EQ(MainWindowProc(nullptr, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(fake::CountCalls("RelinquishVJD("), 0) << "agreeing to end changes nothing";
+    fake::PostAt(start_ + 500, WM_ENDSESSION, FALSE);
+    fake::PostAt(start_ + 1000, WM_ENDSESSION, TRUE);
+    fake::SetRunLimit(start_ + 5000);
+    EXPECT_EQ(Run(), 0) << "ended by itself, not by the run limit (99)";
+
+    EXPECT_EQ(fake::CallsStartingWith("RelinquishVJD("),
+              (std::vector<std::string>{"RelinquishVJD(1)", "RelinquishVJD(3)", "RelinquishVJD(1)", "RelinquishVJD(3)"}));
+    EXPECT_EQ(Occurrences(Log(), "Log file closed"), 1);
+    EXPECT_EQ(fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(), 0);
+    EXPECT_FALSE(fake::WindowExists(OwnWindow));
+    EXPECT_LT(fake::Now() - start_, 1100u) << "it ended at the session's end, not later";
 }
 
 // Serves blocks as the stand-in host would, noting how many acquisition passes (one vJoyEnabled

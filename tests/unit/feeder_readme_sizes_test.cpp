@@ -32,7 +32,9 @@ TEST(ReadmeSizes, EachSizeReadsWhatTheReadmeSays) {
         SetEntry(1, kControlX, 0x0BC2, c.size, 0, -1, 1);
         SetBuffer(1, kControlX, 0xFFFFFFFFu);
         PrimedMask = 1;
-        EXPECT_EQ(ConvertAxis(1, kControlX), c.isSigned ? 32768 : 1)
+        DeviceReport report = {};
+        ConvertAxes(1, &report);
+        EXPECT_EQ(*ReportAxis(&report, kControlX), c.isSigned ? 32768 : 1)
             << "size " << (int)c.size << " should read " << (c.isSigned ? "signed" : "unsigned");
     }
     std::string row = ReadmeSizeRow();

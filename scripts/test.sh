@@ -41,8 +41,8 @@ tier_wine32() {
     if qm_runs_32bit_code; then
         ctest --preset win32
     else
-        echo "SKIPPED: the 32-bit Wine tier; this machine cannot run 32-bit code. Only the zip's imports and the stand-in's exports:"
-        ctest --preset win32 -R '^wine32\.package\.(make|imports|driver_exports)$'
+        echo "SKIPPED: the 32-bit Wine tier; this machine cannot run 32-bit code. Only the zip's imports and manifests and the stand-in's exports:"
+        ctest --preset win32 -R '^wine32\.package\.(make|imports|driver_exports|manifest)$'
     fi
 }
 

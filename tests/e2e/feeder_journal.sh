@@ -7,7 +7,6 @@
 # the scenario. Mid-run the test rewrites the driver's settings: device 2, first owned by another
 # feeder, becomes free and is taken.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/program.sh"
 
 dir=$(qm_case_dir feeder_journal)
 cp "$QM_BIN/feeder_probe.exe" "$QM_BIN/vJoyInterface.dll" "$dir/"
@@ -74,9 +73,9 @@ d2_phase1=$(report 2 20=16384 80=0x3010 84=0x301F 88=0x30FF 92=0x3FFF)
 d2_phase2=$(report 2 20=16384 80=0x301F 84=0x301F 88=0x30FF 92=0x3FFF)
 
 # --- the run
-qm_start_gui "$dir" "$QM_BIN/simhost.exe" --scenario "$(qm_winpath "$dir/scenario.txt")" --exit-after 90 \
-    --from-first-request --out host.out
-QM_HOST_PID=$QM_GUI_PID
+wine "$QM_BIN/simhost.exe" --scenario "$(qm_winpath "$dir/scenario.txt")" --exit-after 90 \
+    --from-first-request >"$dir/host.out" 2>&1 &
+QM_HOST_PID=$!
 wine "$dir/feeder_probe.exe" "$(qm_winpath "$dir/probe")" 6 >"$dir/probe.out" 2>&1 &
 probe=$!
 # Free device 2 once the log shows it owned by another feeder (the probe's start takes a while).

@@ -4,7 +4,6 @@
 # about two seconds after the exchange began. The same when the host is switched to answering 0
 # by a scenario's mode command instead of its command line.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/program.sh"
 
 dir=$(qm_case_dir simlink_answer0)
 expected_box="Error: IPC message failure: not correct KAVORN installation?"
@@ -15,9 +14,9 @@ watcher=$!
 run_case() {  # run_case NAME HOST_ARGS...: one probe exchange against simhost.exe
     local name=$1
     shift
-    qm_start_gui "$dir" "$QM_BIN/simhost.exe" --record "$(qm_winpath "$dir/$name.record")" --exit-after 60 \
-        --out "$name.host.out" "$@"
-    local host=$QM_GUI_PID
+    wine "$QM_BIN/simhost.exe" --record "$(qm_winpath "$dir/$name.record")" --exit-after 60 "$@" \
+        >"$dir/$name.host.out" 2>&1 &
+    local host=$!
     probe_rc=0
     wine "$QM_BIN/simlink_probe.exe" "$(qm_winpath "$dir/$name")" read 0BC0:2 >"$dir/$name.out" 2>&1 || probe_rc=$?
     wine "$QM_BIN/wintest.exe" close FS98MAIN >/dev/null 2>&1 || true

@@ -3,13 +3,12 @@
 # 2000 ms, the tenth is reported in one "Quillmere Error" box, and the exchange fails after about
 # 22 seconds, during which the probe does nothing else.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/program.sh"
 
 dir=$(qm_case_dir simlink_hang)
 wine "$QM_BIN/wintest.exe" watch-boxes "$(qm_winpath "$dir/boxes.txt")" 200 120 >"$dir/watch.out" 2>&1 &
 watcher=$!
-qm_start_gui "$dir" "$QM_BIN/simhost.exe" --mode hang --exit-after 90 --out host.out
-host=$QM_GUI_PID
+wine "$QM_BIN/simhost.exe" --mode hang --exit-after 90 >"$dir/host.out" 2>&1 &
+host=$!
 
 started=$(date +%s%N)
 probe_rc=0

@@ -5,7 +5,6 @@
 # the damage still arrive, the damaged one copies nothing, and nothing crashes. Last, 1000
 # exchanges of 16 reads, timed (median and p99 printed for the record).
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/program.sh"
 
 dir=$(qm_case_dir simlink_read)
 printf '[Logging]\r\nLogConsole=No\r\n' >"$dir/probe.ini"
@@ -23,9 +22,9 @@ SCENARIO
 start_host() {  # start_host NAME ARGS...: simhost.exe in the background, its pid in $host
     local name=$1
     shift
-    qm_start_gui "$dir" "$QM_BIN/simhost.exe" --record "$(qm_winpath "$dir/$name.record")" --exit-after 60 \
-        --out "$name.host.out" "$@"
-    host=$QM_GUI_PID
+    wine "$QM_BIN/simhost.exe" --record "$(qm_winpath "$dir/$name.record")" --exit-after 60 "$@" \
+        >"$dir/$name.host.out" 2>&1 &
+    host=$!
 }
 
 stop_host() {
@@ -78,9 +77,9 @@ done
 
 # --- a bad scenario is refused with exit code 2 and the line named
 printf 'at 0 set 0BC0 5 1\n' >"$dir/bad.txt"
-qm_start_gui "$dir" "$QM_BIN/simhost.exe" --scenario "$(qm_winpath "$dir/bad.txt")" --out bad.out
-qm_wait_pid "$QM_GUI_PID" 60 || qm_fail "simhost.exe with a bad scenario did not end"
-qm_expect_eq "bad scenario exit code" "$QM_WAITED" 2
+bad_rc=0
+wine "$QM_BIN/simhost.exe" --scenario "$(qm_winpath "$dir/bad.txt")" >"$dir/bad.out" 2>&1 || bad_rc=$?
+qm_expect_eq "bad scenario exit code" "$bad_rc" 2
 grep -q 'bad.txt:1: not a scenario command' "$dir/bad.out" ||
     qm_fail "the bad scenario's line is not named: $(cat "$dir/bad.out" 2>/dev/null)"
 

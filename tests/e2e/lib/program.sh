@@ -9,12 +9,16 @@
 # qm_start_gui DIR EXE [ARGS...]: starts the windowed program EXE (a name in DIR, or an absolute
 # path) in the background, with DIR as its current folder, as Windows starts one: with no console. QM_GUI_PID is the launcher's PID:
 # it lives until the program ends, and `wait` on it (qm_wait_pid) gives the program's exit code.
-# Every windowed program of the tier and the scripts starts through here.
+# Every program that opens a console of its own (Quillmere.exe, and the tier's gui_probe.exe that
+# checks this launcher) starts through here. The stand-in simulator opens none, so a console
+# handed to it changes nothing: it starts with a plain `wine`, which passes its output on
+# (`start` does not, and twice hung before the host ran, under simlink_read's pattern of a
+# client started at the same moment; the cause is not known).
 # Why `start /wait`: where the 32-bit Wine is installed as well, `wine EXE` (also through
 # `cmd /c` or under setsid) hands a 64-bit windowed program a console before it starts, so its
 # AllocConsole fails with error 5 and its log's console never exists; started by `start`, it
 # begins with none on every machine, and `/wait` hands its exit code back. `start` passes no
-# standard output on: a program's messages go to files it is told of (simhost.exe --out).
+# standard output on.
 qm_start_gui() {
     local dir exe=$2
     dir=$(cd "$1" && pwd)
@@ -59,8 +63,8 @@ qm_program_case() {
 qm_start_host() {
     local dir=$1
     shift
-    qm_start_gui "$dir" simhost.exe --out simhost.out "$@"
-    QM_HOST_PID=$QM_GUI_PID
+    (cd "$dir" && exec wine simhost.exe "$@" >simhost.out 2>&1) &
+    QM_HOST_PID=$!
     (cd "$dir" && wine wintest.exe wait FS98MAIN 60) || qm_fail "simhost.exe showed no FS98MAIN window"
 }
 

@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Sink == nullptr) {
         snprintf(Path, sizeof Path, "/tmp/qm-check-fuzz-%d", (int)getpid());
         Sink = fopen("/dev/null", "w");
+        // The reports of a large input run to tens of kilobytes: written out in big pieces.
+        static char sinkBuffer[1 << 20];
+        setvbuf(Sink, sinkBuffer, _IOFBF, sizeof sinkBuffer);
         // The file changes only by the writes below and the program's own profile writes.
         fake::TrustOwnWrites(true);
         atexit(RemoveFile);

@@ -118,16 +118,25 @@ int FindReadSection(int device) {
     return -1;
 }
 
-// An earlier key line of section |section| with the same name as key |k|, or -1.
-int EarlierCopy(int section, int k) {
-    for (int j = 0; j < k; ++j) {
-        if (Scan.keys[j].section == section && Scan.keys[k].name[0] != '\0' &&
-            SameNameIgnoringCase(Scan.keys[j].name, Scan.keys[k].name)) {
-            return j;
-        }
+// The first line of each key a read asks for, noted while a section's key lines are walked in
+// order. Two names of one slot are the same name as a read matches them, so a later line of a
+// slot already noted is a copy no read sees. One walk: looking back over every earlier line for
+// each made a section of a few thousand lines take a quadratic time.
+const int kKeySlots = kPovSwitchSlot + 1 > kSettingCount ? kPovSwitchSlot + 1 : kSettingCount;
+
+struct FirstLines {
+    int of[kKeySlots];
+    FirstLines() {
+        for (int& k : of) k = -1;
     }
-    return -1;
-}
+    // The earlier key line (an index into the scan's keys) of key |k|, whose slot is |slot|, or -1
+    // when |k| is the first; always -1 for a name no read asks for (slot -1).
+    int EarlierCopy(int slot, int k) {
+        if (slot < 0) return -1;
+        if (of[slot] < 0) of[slot] = k;
+        return of[slot] == k ? -1 : of[slot];
+    }
+};
 
 // The row of every key line of device |device|'s section, in line order, and a row for anything
 // the load read that the scan did not place.
@@ -136,12 +145,13 @@ void CheckDeviceSection(int device) {
     if (section >= 0) Result->sectionLine[device] = Scan.sections[section].line;
     char name[kSectionNameSize];
     FormatDeviceSection(name, sizeof name, device);
+    FirstLines first;
     for (int k = 0; section >= 0 && k < Scan.keyCount; ++k) {
         const ScannedKey* key = &Scan.keys[k];
         if (key->section != section) continue;
         int slot = DeviceKeySlot(key->name);
         int control = slot == kPovSwitchSlot ? kPovSwitchKey : slot < 0 ? kCheckNotAControl : slot;
-        int earlier = EarlierCopy(section, k);
+        int earlier = first.EarlierCopy(slot, k);
         KeyRow* row = nullptr;
         KeyRow leftOut;  // a row with no room in the table: its warning still stands
         if (slot >= 0 && earlier < 0) {
@@ -308,11 +318,12 @@ void CheckLogging(void) {
     char known[128];
     ListSettingKeys(kLoggingSection, known, sizeof known);
 
+    FirstLines first;
     for (int k = 0; section >= 0 && k < Scan.keyCount; ++k) {
         const ScannedKey* key = &Scan.keys[k];
         if (key->section != section) continue;
         int slot = SettingKeySlot(kLoggingSection, key->name);
-        int earlier = EarlierCopy(section, k);
+        int earlier = first.EarlierCopy(slot, k);
         if (slot < 0) {
             AddWarning(key->line, "[Logging] has no key %s: nothing reads it (it knows %s)", key->name, known);
         } else if (earlier >= 0) {
@@ -360,11 +371,12 @@ void CheckOptions(void) {
     char known[128];
     ListSettingKeys(kOptionsSection, known, sizeof known);
 
+    FirstLines first;
     for (int k = 0; section >= 0 && k < Scan.keyCount; ++k) {
         const ScannedKey* key = &Scan.keys[k];
         if (key->section != section) continue;
         int slot = SettingKeySlot(kOptionsSection, key->name);
-        int earlier = EarlierCopy(section, k);
+        int earlier = first.EarlierCopy(slot, k);
         if (slot < 0) {
             int meant = OptionsKeyMeant(key->name);
             if (meant >= 0) {

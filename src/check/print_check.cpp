@@ -10,14 +10,18 @@ namespace {
 
 const char* const kVerdictNames[] = {"used", "adjusted", "reads nothing", "skipped", "ignored"};
 
-// Writes |text| with every byte outside printable ASCII as \xNN.
+int IsPrintable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// Writes |text| with every byte outside printable ASCII as \xNN. The bytes between escapes go out
+// a run at a time: a hostile file gives a thousand warnings, each of a hundred characters.
 void PutText(FILE* out, const char* text) {
-    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
-        if (*p < 0x20 || *p >= 0x7F) {
-            fprintf(out, "\\x%02X", *p);
-        } else {
-            fputc(*p, out);
-        }
+    const unsigned char* p = (const unsigned char*)text;
+    while (*p != '\0') {
+        size_t run = 0;
+        while (IsPrintable(p[run])) ++run;
+        fwrite(p, 1, run, out);
+        p += run;
+        if (*p != '\0') fprintf(out, "\\x%02X", *p++);
     }
 }
 
@@ -25,7 +29,7 @@ void PutText(FILE* out, const char* text) {
 int TextWidth(const char* text) {
     int width = 0;
     for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
-        width += *p < 0x20 || *p >= 0x7F ? 4 : 1;
+        width += IsPrintable(*p) ? 1 : 4;
     }
     return width;
 }
@@ -169,14 +173,17 @@ void PrintSummary(const CheckResult* result, FILE* out) {
 // JSON strings: quotes and backslashes escaped, every byte outside printable ASCII as \u00NN.
 void PutJsonString(FILE* out, const char* text) {
     fputc('"', out);
-    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
+    const unsigned char* p = (const unsigned char*)text;
+    while (*p != '\0') {
+        size_t run = 0;
+        while (IsPrintable(p[run]) && p[run] != '"' && p[run] != '\\') ++run;
+        fwrite(p, 1, run, out);
+        p += run;
         if (*p == '"' || *p == '\\') {
             fputc('\\', out);
-            fputc(*p, out);
-        } else if (*p < 0x20 || *p >= 0x7F) {
-            fprintf(out, "\\u%04X", *p);
-        } else {
-            fputc(*p, out);
+            fputc(*p++, out);
+        } else if (*p != '\0') {
+            fprintf(out, "\\u%04X", *p++);
         }
     }
     fputc('"', out);

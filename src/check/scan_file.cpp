@@ -2,6 +2,7 @@
 // reads return; the scan lays the file out the way those reads do so that each finding can name
 // its line, and so that what no read ever asks for (other sections, other keys, a second copy)
 // can be found at all. It decides nothing about values: that is the loader's work.
+#include <cstdint>
 #include <cstring>
 
 #include "check/check.h"
@@ -46,12 +47,32 @@ void NoteNotKept(FileScan* scan, int line) {
     scan->linesNotKept += 1;
 }
 
-// The first section of |name| the scan kept, or -1.
-int FindSection(const FileScan* scan, const char* name) {
-    for (int i = 0; i < scan->sectionCount; ++i) {
-        if (SameNameIgnoringCase(scan->sections[i].name, name)) return i;
+// The first kept section of each name, by its name's hash: a hostile file holds hundreds of
+// sections, and looking each new one up among all before it made the scan quadratic. Open
+// addressing in twice the sections' room, so every probe meets an empty slot soon.
+const uint32_t kSectionSlots = 2 * kCheckMaxSections;
+static_assert((kSectionSlots & (kSectionSlots - 1)) == 0, "a power of two, for the mask");
+int16_t SectionSlot[kSectionSlots];  // a kept section's index + 1; 0 for an empty slot
+
+// FNV-1a over the name with ASCII letters in upper case, the way the names are compared.
+uint32_t NameHash(const char* name) {
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* p = (const unsigned char*)name; *p != '\0'; ++p) {
+        unsigned char c = *p >= 'a' && *p <= 'z' ? (unsigned char)(*p - 32) : *p;
+        hash = (hash ^ c) * 16777619u;
     }
-    return -1;
+    return hash;
+}
+
+// The first section of |name| the scan kept, or -1; |slot| is left at where it is or goes.
+int FindSection(const FileScan* scan, const char* name, uint32_t* slot) {
+    uint32_t i = NameHash(name) & (kSectionSlots - 1);
+    for (; SectionSlot[i] != 0; i = (i + 1) & (kSectionSlots - 1)) {
+        int s = SectionSlot[i] - 1;
+        if (SameNameIgnoringCase(scan->sections[s].name, name)) break;
+    }
+    *slot = i;
+    return SectionSlot[i] - 1;
 }
 
 void AddSection(FileScan* scan, int line, const char* text, const char* end) {
@@ -61,7 +82,8 @@ void AddSection(FileScan* scan, int line, const char* text, const char* end) {
     if (memchr(text, '\0', (size_t)((close != nullptr ? close : end) - text)) != nullptr) {
         name[0] = '\0';  // a name with a NUL in it is one no read can ask for
     }
-    int first = FindSection(scan, name);
+    uint32_t slot;
+    int first = FindSection(scan, name, &slot);
     int device = SectionDevice(name);
     // The last kCheckReadSections places are kept for the first copy of each section a load reads,
     // so no key the program reads is lost however many other sections come before.
@@ -76,6 +98,7 @@ void AddSection(FileScan* scan, int line, const char* text, const char* end) {
     s->line = line;
     s->device = device;
     s->first = first >= 0 ? first : scan->sectionCount;
+    if (first < 0) SectionSlot[slot] = (int16_t)(scan->sectionCount + 1);
     CurrentSection = scan->sectionCount;
     scan->sectionCount += 1;
 }
@@ -160,6 +183,7 @@ int DeviceKeySlot(const char* name) {
 int ScanFile(const char* path, FileScan* scan) {
     memset(scan, 0, sizeof *scan);
     CurrentSection = -1;
+    memset(SectionSlot, 0, sizeof SectionSlot);
     FILE* file = fopen(path, "rb");
     if (file == nullptr) return 0;
     int b0 = fgetc(file), b1 = b0 == EOF ? EOF : fgetc(file);

@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fake_faults.h"
@@ -63,6 +64,14 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// A name as the profile reads match it: ASCII letters without regard to case.
+std::string Folded(std::string name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = (char)(c - 32);
+    }
+    return name;
+}
+
 bool SameName(const std::string& a, const char* b) {
     size_t n = strlen(b);
     if (a.size() != n) return false;
@@ -82,11 +91,16 @@ bool SameName(const std::string& a, const char* b) {
 struct ProfileSection {
     std::string name;
     std::vector<std::pair<std::string, std::string>> keys;
+    // Folded name -> the first line of the key in |keys|; made at the first read of the section, as
+    // a load asks a section for the same few dozen keys while a hostile file gives it thousands.
+    std::unordered_map<std::string, size_t> firstKey;
+    bool indexed;
 };
 
 struct ParsedProfile {
     std::string bytes;  // the file's whole content when it was parsed
     std::vector<ProfileSection> sections;
+    std::unordered_map<std::string, size_t> firstSection;  // folded name -> its first section
     struct stat look;   // the file's status when its bytes were last known
     bool known;         // the bytes are known to be the file's while its status stays |look|
     bool written;       // this fake wrote them last
@@ -173,6 +187,7 @@ std::vector<std::string> ReadLines(const char* path, bool* utf16) {
 void ParseProfile(const std::string& bytes, ParsedProfile* parsed) {
     parsed->bytes = bytes;
     parsed->sections.clear();
+    parsed->firstSection.clear();
     const std::string text = ProfileText(bytes);
     size_t at = 0;
     while (at < text.size()) {
@@ -184,7 +199,8 @@ void ParseProfile(const std::string& bytes, ParsedProfile* parsed) {
         if (line[0] == '[') {
             size_t close = line.find(']');
             parsed->sections.push_back(
-                ProfileSection{Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)), {}});
+                ProfileSection{Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)), {}, {}, false});
+            parsed->firstSection.try_emplace(Folded(parsed->sections.back().name), parsed->sections.size() - 1);
             continue;
         }
         if (parsed->sections.empty()) continue;
@@ -210,7 +226,7 @@ ParsedProfile* EntryOf(const char* path) {
 // Set by a caller that changes files only through this fake (fake::TrustOwnWrites).
 bool g_trustOwnWrites;
 
-const ParsedProfile* ParsedFile(const char* path) {
+ParsedProfile* ParsedFile(const char* path) {
     if (g_trustOwnWrites) {
         ParsedProfile* parsed = EntryOf(path);
         if (parsed->known && parsed->written) return parsed;
@@ -245,16 +261,17 @@ void NoteWritten(const std::string& path, const std::string& bytes) {
 // Finds section/key: the trimmed, unquoted value when the key is present, else null. The first
 // section of the name is the one read, and in it the first line of the key.
 const std::string* FindValue(const char* path, const char* section, const char* key) {
-    const ParsedProfile* parsed = ParsedFile(path);
+    ParsedProfile* parsed = ParsedFile(path);
     if (parsed == nullptr) return nullptr;
-    for (const ProfileSection& s : parsed->sections) {
-        if (!SameName(s.name, section)) continue;
-        for (const auto& k : s.keys) {
-            if (SameName(k.first, key)) return &k.second;
-        }
-        return nullptr;
+    auto found = parsed->firstSection.find(Folded(section));
+    if (found == parsed->firstSection.end()) return nullptr;
+    ProfileSection& s = parsed->sections[found->second];
+    if (!s.indexed) {
+        for (size_t i = 0; i < s.keys.size(); ++i) s.firstKey.try_emplace(Folded(s.keys[i].first), i);
+        s.indexed = true;
     }
-    return nullptr;
+    auto k = s.firstKey.find(Folded(key));
+    return k == s.firstKey.end() ? nullptr : &s.keys[k->second].second;
 }
 
 DWORD CopyOut(const std::string& text, LPSTR out, DWORD size) {

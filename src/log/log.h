@@ -61,6 +61,14 @@ void ShowWarningBox(const char* text);
 // the first call.
 void CloseLogFile(void);
 
+// Run by the console's control handler, on the thread the system started for it, when the
+// console is being closed (its close button, or End Task): ends the program the orderly way and
+// returns once that is done, or once a bound well inside the time the system allows has passed.
+// The handler holds no lock while it runs. Null (the default) until the program can end itself;
+// the handler then only pauses before the system ends the process.
+typedef void (*ConsoleCloseAction)(void);
+extern ConsoleCloseAction OnConsoleClose;
+
 // Internal to the log, exposed for its tests.
 // Creates (truncating) base name + ".log" and writes the opening banner, which opens the console.
 // On failure no file is open and nothing is reported; the next line tries again. The caller holds

@@ -90,9 +90,13 @@ void MirrorToConsole(const void* bytes, uint32_t length) {
     WriteFile(ConsoleOutput, bytes, length, &written, nullptr);
 }
 
+ConsoleCloseAction OnConsoleClose;
+
 // Called by the system on a thread of its own for each console event: logs the event and
 // reports it handled, so Ctrl+C and the like never end the program. The pause after close,
-// log-off and shut-down holds only this thread.
+// log-off and shut-down holds only this thread. A close ends the process once this returns, so
+// it first has the program end the orderly way: the devices given back, the closing banner
+// written. The line is logged, and the log's lock let go, before that starts.
 BOOL WINAPI ConsoleControlHandler(DWORD eventType) {
     switch (eventType) {
     case CTRL_C_EVENT:
@@ -103,7 +107,11 @@ BOOL WINAPI ConsoleControlHandler(DWORD eventType) {
         break;
     case CTRL_CLOSE_EVENT:
         LogLine("Console: Program being closed!");
-        Sleep(1000);
+        if (OnConsoleClose != nullptr) {
+            OnConsoleClose();
+        } else {
+            Sleep(1000);
+        }
         break;
     case CTRL_LOGOFF_EVENT:
         LogLine("Console: User is logging off!");

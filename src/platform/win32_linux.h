@@ -181,6 +181,7 @@ typedef SRWLOCK* PSRWLOCK;
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
 #define WM_USER 0x0400
+#define WM_APP 0x8000
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define WS_MINIMIZE 0x20000000L
@@ -260,6 +261,15 @@ BOOL UnmapViewOfFile(LPCVOID address);
 
 // --- kernel: named objects ---
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
+
+// --- kernel: events and waits ---
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCSTR name);
+BOOL SetEvent(HANDLE event);
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 
 // --- kernel: libraries ---
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);

@@ -49,6 +49,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     }
     OwnWindow = window;
     BoxOwner = window;
+    EndOnConsoleClose(window);
     ShowWindow(window, SW_SHOWMINNOACTIVE);
 
     MSG message = {};

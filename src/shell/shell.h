@@ -30,6 +30,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // order. Harmless to run twice: what is not held is not given back again.
 void Shutdown(void);
 
+// From now on a close of the console (its close button, End Task) ends the program the orderly
+// way, through |window|'s thread, before the system ends the process. Without the means to wait
+// for that (no event could be made) the console's handler keeps its plain pause.
+void EndOnConsoleClose(HWND window);
+
 // While |honour| is set, asks the system to honour this process's raised timer resolution even
 // though its windows are minimized; cleared, leaves the choice to the system again. Does nothing
 // where the system has no such request.

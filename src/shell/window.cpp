@@ -79,6 +79,41 @@ static void CloseProgram(HWND window) {
     DestroyWindow(window);
 }
 
+// The end of the session, or the console's close: the system ends the process soon after, so
+// the program shuts down now. Inside a box the devices, the link and the log are given back at
+// once, and the tick that showed the box ends the program once it is done.
+static void EndNow(HWND window) {
+    if (BusyFlag) {
+        Shutdown();
+        CloseHeldBack = 1;
+    } else {
+        CloseProgram(window);
+    }
+}
+
+// A console close, carried from the console's control thread to this one. That thread waits on
+// the event, set once the shutdown has run, and gives up waiting after kConsoleCloseWait.
+static const UINT kConsoleClosingMessage = WM_APP + 1;
+static HANDLE ConsoleCloseDone;
+
+// The system ends a process whose handler has not returned from a close within the hung-program
+// time-out, 5 seconds unless a user changed it; the wait stops well before, so the handler
+// returns by itself even when this thread is stuck (a send to a frozen simulator, say).
+static const DWORD kConsoleCloseWait = 4000;  // milliseconds
+
+// On the console's control thread: asks the window thread to end the program and waits for it.
+// Nothing is locked here, so the shutdown's own log lines can take the log's lock.
+static void EndFromConsole(void) {
+    if (!PostMessageA(OwnWindow, kConsoleClosingMessage, 0, 0)) return;
+    WaitForSingleObject(ConsoleCloseDone, kConsoleCloseWait);
+}
+
+void EndOnConsoleClose(HWND window) {
+    ConsoleCloseDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Without the event the handler could not tell when the end is done: it keeps its pause.
+    if (ConsoleCloseDone != nullptr && window != nullptr) OnConsoleClose = EndFromConsole;
+}
+
 // Returns 1 when the tick ended the program.
 static int DispatchTick(HWND window, UINT_PTR id) {
     if (BusyFlag) return 0;  // a box is up or a reload runs: this tick is lost
@@ -151,22 +186,18 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
 
     // Log-off and shut-down reach a program with windows as these two messages, not as console
-    // events. Ending the session is agreed to; when it does end, the program shuts down as a close
-    // does, since the system may end the process at any time after WM_ENDSESSION returns. Inside
-    // a box the devices, the link and the log are given back at once, and the tick that showed
-    // the box ends the program once it is done.
+    // events. Ending the session is agreed to; when it does end, the program shuts down at once,
+    // since the system may end the process at any time after WM_ENDSESSION returns.
     case WM_QUERYENDSESSION:
         return TRUE;
 
     case WM_ENDSESSION:
-        if (wParam) {
-            if (BusyFlag) {
-                Shutdown();
-                CloseHeldBack = 1;
-            } else {
-                CloseProgram(window);
-            }
-        }
+        if (wParam) EndNow(window);
+        return 0;
+
+    case kConsoleClosingMessage:
+        EndNow(window);
+        SetEvent(ConsoleCloseDone);
         return 0;
 
     case WM_TIMER:

@@ -55,6 +55,7 @@ Entry g_table[] = {
     {"KillTimer", true},
     {"GetMessageA", false},               // -1
     {"PostMessageA", false},
+    {"CreateEventA", false},              // null
     {"DestroyWindow", true},              // FALSE, the window stays
     {"FindWindowExA", false},             // null
     // the simulator link: message, atoms, mappings, views, the send

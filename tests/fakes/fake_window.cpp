@@ -21,6 +21,7 @@ struct Timer {
 struct Scheduled {
     uint32_t at;
     MSG message;
+    void (*action)(void);  // another thread's act instead of a message (fake::RunAt)
 };
 
 struct Window {
@@ -87,6 +88,12 @@ bool NextEvent(uint32_t* at) {
 bool TakeDue(MSG* out) {
     uint32_t now = fake::Now();
     for (size_t i = 0; i < g_scheduled.size(); ++i) {
+        if (Diff(g_scheduled[i].at, now) <= 0 && g_scheduled[i].action != nullptr) {
+            void (*action)(void) = g_scheduled[i].action;
+            g_scheduled.erase(g_scheduled.begin() + (long)i);
+            action();  // it may post, schedule or take messages itself: look again from the start
+            return TakeDue(out);
+        }
         if (Diff(g_scheduled[i].at, now) <= 0) {
             *out = g_scheduled[i].message;
             // Scheduled before the window existed: it goes to the own window, the first one made.
@@ -123,6 +130,8 @@ void PostAt(uint32_t atTick, UINT message, WPARAM wParam, LPARAM lParam) {
     g_scheduled.push_back(Scheduled{atTick, MSG{own, message, wParam, lParam, atTick, {0, 0}}});
 }
 
+void RunAt(uint32_t atTick, void (*action)(void)) { g_scheduled.push_back(Scheduled{atTick, MSG{}, action}); }
+
 void SetRunLimit(uint32_t atTick) {
     g_runLimit = atTick;
     g_runLimitSet = true;
@@ -132,6 +141,13 @@ void PumpFor(uint32_t milliseconds) {
     uint32_t end = Now() + milliseconds;
     for (;;) {
         MSG message;
+        // A modal loop pumps the thread's whole queue: what was posted goes first, as in GetMessageA.
+        if (!g_posted.empty()) {
+            message = g_posted.front();
+            g_posted.pop_front();
+            Deliver(message);
+            continue;
+        }
         if (TakeDue(&message)) {
             Deliver(message);
             continue;
@@ -247,6 +263,7 @@ BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
             return FALSE;
         }
         if (TakeDue(message)) return TRUE;
+        if (!g_posted.empty() || g_quitPosted) continue;  // another thread's act posted to the queue
         uint32_t at;
         uint32_t limit = g_runLimitSet ? g_runLimit : fake::Now() + 600000u;
         if (!g_runLimitSet) g_runLimit = limit, g_runLimitSet = true;

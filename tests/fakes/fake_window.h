@@ -22,13 +22,19 @@ int RaisedResolutions();
 // |atTick| (an absolute GetTickCount value).
 void PostAt(uint32_t atTick, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
+// Another thread acts once the virtual clock reaches |atTick|: |action| runs while the window
+// thread waits for its next message (in GetMessageA or a box's modal loop), as a thread the
+// system starts in the process would, e.g. the console's control handler.
+void RunAt(uint32_t atTick, void (*action)(void));
+
 // GetMessageA gives up (returning WM_QUIT with wParam 99) once the virtual clock passes this
 // absolute tick, so a test whose program never ends still ends. Default: 10 virtual minutes.
 void SetRunLimit(uint32_t atTick);
 
 // Runs the modal loop of a box the way Windows does: delivers, to their window procedures, the
-// timer ticks due within the next |milliseconds| of virtual time, and the messages posted for
-// that time, then returns. Meant to be called from a message-box hook.
+// messages posted to the thread, and the timer ticks due and the messages posted for the next
+// |milliseconds| of virtual time, then returns. Meant to be called from a message-box hook, or
+// from a wait hook as the window thread at work while another thread waits.
 void PumpFor(uint32_t milliseconds);
 
 // Called by DispatchMessageA with each message before its window procedure gets it, so a test

@@ -10,9 +10,11 @@
 #include "fake_clock.h"
 #include "fake_console.h"
 #include "fake_driver_table.h"
+#include "fake_event.h"
 #include "fake_files.h"
 #include "fake_ipc.h"
 #include "fake_journal.h"
+#include "fake_lock.h"
 #include "fake_window.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
@@ -179,6 +181,85 @@ TEST_F(Shell, TheSessionsEndShutsDownAsACloseDoes) {
     EXPECT_EQ(fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(), 0);
     EXPECT_FALSE(fake::WindowExists(OwnWindow));
     EXPECT_LT(fake::Now() - start_, 1100u) << "it ended at the session's end, not later";
+}
+
+// The console closed (its close button, End Task): the system runs the handler on a thread of
+// its own and ends the process once it returns. What the program gives back must be given back
+// by then. The fakes run one thread: the handler acts at a set time, and the window thread runs
+// during its wait through the wait hook.
+struct AtHandlerReturn {
+    BOOL result = FALSE;
+    bool logClosed = false;      // the closing banner written
+    bool devicesHeld = true;     // device 1 or 3 still acquired
+    int atoms = -1;              // global atoms still held
+    bool lockHeldInWait = true;  // the log's lock held while the handler waited
+} g_atReturn;
+
+void CloseTheConsole() {
+    g_atReturn.result = ConsoleControlHandler(CTRL_CLOSE_EVENT);
+    std::string log = fake::ReadTextFile(fake::TempPath("Quillmere") + ".log");
+    g_atReturn.logClosed = log.find("Log file closed") != std::string::npos;
+    g_atReturn.devicesHeld = fake::DeviceStatus(1) == 0 || fake::DeviceStatus(3) == 0;
+    g_atReturn.atoms = fake::LiveAtoms();
+}
+
+void WindowThreadRuns(uint32_t) {
+    g_atReturn.lockHeldInWait = fake::LockHeld();
+    fake::PumpFor(50);
+}
+
+void WindowThreadStuck(uint32_t) { g_atReturn.lockHeldInWait = fake::LockHeld(); }
+
+TEST_F(Shell, ClosingTheConsoleEndsTheProgramBeforeTheHandlerReturns) {
+    fake::SetWaitHook(WindowThreadRuns);
+    fake::RunAt(start_ + 1000, CloseTheConsole);
+    EXPECT_EQ(Run(), 0) << "ended by itself, not by the run limit (99)";
+
+    EXPECT_EQ(g_atReturn.result, TRUE);
+    EXPECT_TRUE(g_atReturn.logClosed);
+    EXPECT_FALSE(g_atReturn.devicesHeld);
+    EXPECT_EQ(g_atReturn.atoms, 0);
+    EXPECT_FALSE(g_atReturn.lockHeldInWait) << "the shutdown logs: a lock held across the wait would deadlock";
+    ASSERT_EQ(fake::Waits().size(), 1u);
+    EXPECT_TRUE(fake::Waits()[0].signalled);
+    EXPECT_LT(fake::Waits()[0].waited, fake::Waits()[0].timeout) << "it returned once the end was done";
+    std::string log = Log();
+    size_t closing = log.find("Console: Program being closed!");
+    ASSERT_NE(closing, std::string::npos);
+    EXPECT_LT(closing, log.find("Log file closed"));
+    EXPECT_EQ(Occurrences(log, "Log file closed"), 1);
+    EXPECT_EQ(fake::CountCalls("Sleep(1000)"), 0) << "the wait takes the place of the pause";
+}
+
+TEST_F(Shell, AStuckWindowThreadKeepsTheHandlerNoLongerThanItsBound) {
+    // The window thread does not run during the wait (a send to a frozen simulator, say).
+    fake::SetWaitHook(WindowThreadStuck);
+    fake::RunAt(start_ + 1000, CloseTheConsole);
+    fake::SetRunLimit(start_ + 20000);
+    Run();
+
+    EXPECT_EQ(g_atReturn.result, TRUE);
+    EXPECT_FALSE(g_atReturn.lockHeldInWait);
+    ASSERT_EQ(fake::Waits().size(), 1u);
+    EXPECT_FALSE(fake::Waits()[0].signalled);
+    // The system ends a handler's process 5 seconds after a close (the hung-program time-out).
+    EXPECT_LE(fake::Waits()[0].timeout, 4500u);
+    EXPECT_EQ(fake::Waits()[0].waited, fake::Waits()[0].timeout);
+}
+
+TEST_F(Shell, ClosingTheConsoleWhileABoxIsUpStillEndsInTime) {
+    // The box's modal loop is the window thread's only loop: the close comes through it.
+    fake::SetSimulatorWindowPresent(false);
+    fake::SetMessageBoxHook(PumpThreeSeconds);
+    fake::SetWaitHook(WindowThreadRuns);
+    fake::RunAt(start_ + 1000, CloseTheConsole);
+    EXPECT_EQ(Run(), 0);
+
+    EXPECT_EQ(fake::CountCalls("MessageBoxA("), 1);
+    EXPECT_TRUE(g_atReturn.logClosed) << "given back at once, inside the box";
+    ASSERT_EQ(fake::Waits().size(), 1u);
+    EXPECT_TRUE(fake::Waits()[0].signalled);
+    EXPECT_EQ(Occurrences(Log(), "Log file closed"), 1);
 }
 
 // Serves blocks as the stand-in host would, noting how many acquisition passes (one vJoyEnabled

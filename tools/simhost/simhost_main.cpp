@@ -3,9 +3,8 @@
 // "FsasmLib:IPC" by carrying out the request block in the mapping that the atom names.
 //
 //   simhost.exe [--scenario FILE] [--record FILE] [--mode MODE] [--exit-after SECONDS]
-//               [--from-first-request] [--out FILE]
-// What it says (its start tick, a usage error) goes to standard output or error and, with --out,
-// to FILE as well: a windowed program started as Windows starts one may have no output to write to.
+//               [--from-first-request]
+// What it says (its start tick, a usage error) goes to standard output or error.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,17 +20,12 @@ static bool OriginTaken;
 static bool OriginAtFirstRequest;  // --from-first-request
 static FILE* RecordFile;
 static ULONGLONG ExitAfterMillis;  // 0: run until told to exit
-static FILE* OutFile;               // --out
 static const UINT_PTR kScenarioTimer = 1;
 
-// Writes a message to |stream| and to the --out file.
+// Writes a message to |stream| at once: tests read it while this process still runs.
 static void Say(FILE* stream, const char* text) {
     fputs(text, stream);
     fflush(stream);
-    if (OutFile != nullptr) {
-        fputs(text, OutFile);
-        fflush(OutFile);  // tests read it while this process still runs
-    }
 }
 
 // Scenario and record times count from here. A test that starts the client after the host can
@@ -124,17 +118,13 @@ static int Usage(const char* problem) {
     snprintf(text, sizeof text,
              "simhost: %s\nusage: simhost.exe [--scenario FILE] [--record FILE] "
              "[--mode normal|answer0|hang|damage-kind|damage-count|damage-ref] "
-             "[--exit-after SECONDS] [--from-first-request] [--out FILE]\n", problem);
+             "[--exit-after SECONDS] [--from-first-request]\n", problem);
     Say(stderr, text);
     return 2;
 }
 
 int main(int argc, char** argv) {
     ProcessStartTick = GetTickCount64();
-    // The --out file first, so that a usage error about any other option reaches it.
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (strcmp(argv[i], "--out") == 0 && OutFile == nullptr) OutFile = fopen(argv[i + 1], "w");
-    }
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         if (strcmp(option, "--from-first-request") == 0) {
@@ -151,8 +141,6 @@ int main(int argc, char** argv) {
             if (RecordFile == nullptr) return Usage("cannot write the record file");
         } else if (strcmp(option, "--mode") == 0) {
             if (!ParseMode(value, &CurrentMode)) return Usage("unknown mode");
-        } else if (strcmp(option, "--out") == 0) {
-            if (OutFile == nullptr) return Usage("cannot write the --out file");
         } else if (strcmp(option, "--exit-after") == 0) {
             char* end = nullptr;
             double seconds = strtod(value, &end);
@@ -186,6 +174,5 @@ int main(int argc, char** argv) {
         DispatchMessageA(&message);
     }
     if (RecordFile != nullptr) fclose(RecordFile);
-    if (OutFile != nullptr) fclose(OutFile);
     return 0;
 }

@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"find-pid", "find-pid EXE_NAME", RunFindPid},
     {"proc-stats", "proc-stats PID", RunProcStats},
     {"version-info", "version-info EXE", RunVersionInfo},
+    {"find-atom", "find-atom NAME", RunFindAtom},
 };
 
 int PrintUsage(void) {

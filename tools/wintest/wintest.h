@@ -9,3 +9,4 @@ int RunReadConsole(int argc, char** argv);
 int RunFindPid(int argc, char** argv);
 int RunProcStats(int argc, char** argv);
 int RunVersionInfo(int argc, char** argv);
+int RunFindAtom(int argc, char** argv);

@@ -13,12 +13,8 @@ if [ ! -f "$other/vJoyInterface.dll" ]; then
     echo "skipped: no $other/vJoyInterface.dll; build the other Windows preset first"
     exit 77
 fi
-own=$(python3 "$lib/pe_machine.py" "$1/Quillmere.exe" | awk '{print $2}')
-theirs=$(python3 "$lib/pe_machine.py" "$other/vJoyInterface.dll" | awk '{print $2}')
-if [ "$own" = "$theirs" ]; then
-    echo "FAIL: Quillmere.exe and the other build's vJoyInterface.dll are both $own" >&2
-    exit 1
-fi
+pair=$(python3 "$lib/pe_machine.py" --differ "$1/Quillmere.exe" "$other/vJoyInterface.dll")
+read -r own theirs <<<"$pair"
 # shellcheck source=scripts/lib/ensure-packages.sh
 source "$lib/../../../scripts/lib/ensure-packages.sh"
 if [ "$own" = x86 ] && ! qm_runs_32bit_code; then

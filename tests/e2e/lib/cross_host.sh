@@ -22,11 +22,7 @@ if ! qm_runs_32bit_code; then
     echo "skipped: this machine cannot run 32-bit code"
     exit 77
 fi
-own=$(python3 "$lib/pe_machine.py" "$1/Quillmere.exe" | awk '{print $2}')
-host=$(python3 "$lib/pe_machine.py" "$other/simhost.exe" | awk '{print $2}')
-if [ "$own" = "$host" ]; then
-    echo "FAIL: Quillmere.exe and the other build's simhost.exe are both $own" >&2
-    exit 1
-fi
+pair=$(python3 "$lib/pe_machine.py" --differ "$1/Quillmere.exe" "$other/simhost.exe")
+read -r own host <<<"$pair"
 echo "Quillmere.exe ($own) against simhost.exe ($host)"
 QM_HOST_BIN=$(cd "$other" && pwd) exec bash "$lib/../$script" "$@"

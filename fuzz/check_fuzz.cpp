@@ -129,7 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (Result.reads != reads) Fail("reads per exchange", 0, 0);
-    PrintCheckText(&Result, "fuzz.ini", Sink);
-    PrintCheckJson(&Result, "fuzz.ini", Sink);
+    // One of the two reports per input, by the input's length: both see every kind of input, and
+    // the printing, a quarter of the time of a large input, is not paid twice.
+    if (size & 1u) {
+        PrintCheckText(&Result, "fuzz.ini", Sink);
+    } else {
+        PrintCheckJson(&Result, "fuzz.ini", Sink);
+    }
+    fake::ForgetFile(ini);
     return 0;
 }

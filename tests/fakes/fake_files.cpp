@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,12 +58,14 @@ void MarkWritten(const std::string& path) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string Trim(const std::string& s) {
+std::string_view TrimView(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsSpace(s[b])) ++b;
     while (e > b && IsSpace(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 // A name as the profile reads match it: ASCII letters without regard to case.
 std::string Folded(std::string name) {
@@ -189,25 +192,26 @@ void ParseProfile(const std::string& bytes, ParsedProfile* parsed) {
     parsed->sections.clear();
     parsed->firstSection.clear();
     const std::string text = ProfileText(bytes);
+    const std::string_view all(text);
     size_t at = 0;
-    while (at < text.size()) {
-        size_t feed = text.find('\n', at);
-        size_t end = feed == std::string::npos ? text.size() : feed;
-        std::string line = Trim(text.substr(at, end - at));
-        at = feed == std::string::npos ? text.size() : feed + 1;
+    while (at < all.size()) {
+        size_t feed = all.find('\n', at);
+        size_t end = feed == std::string_view::npos ? all.size() : feed;
+        std::string_view line = TrimView(all.substr(at, end - at));
+        at = feed == std::string_view::npos ? all.size() : feed + 1;
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             size_t close = line.find(']');
             parsed->sections.push_back(
-                ProfileSection{Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)), {}, {}, false});
+                ProfileSection{Trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)), {}, {}, false});
             parsed->firstSection.try_emplace(Folded(parsed->sections.back().name), parsed->sections.size() - 1);
             continue;
         }
         if (parsed->sections.empty()) continue;
         size_t eq = line.find('=');
-        std::string v = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
+        std::string_view v = eq == std::string_view::npos ? std::string_view() : TrimView(line.substr(eq + 1));
         if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
-        parsed->sections.back().keys.emplace_back(Trim(line.substr(0, eq)), v);
+        parsed->sections.back().keys.emplace_back(Trim(line.substr(0, eq)), std::string(v));
     }
 }
 
@@ -312,6 +316,12 @@ bool FileExists(const std::string& path) {
 void SetProfileReadHook(void (*hook)(void)) { g_profileReadHook = hook; }
 
 void TrustOwnWrites(bool on) { g_trustOwnWrites = on; }
+
+void ForgetFile(const std::string& path) {
+    if (g_lastPath != nullptr && *g_lastPath == path) g_lastPath = nullptr;
+    g_parsed.erase(path);
+    g_cleared.erase(path);
+}
 
 void SetFileAttributesHook(void (*hook)(void)) { g_attributesHook = hook; }
 

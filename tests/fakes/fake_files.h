@@ -28,4 +28,10 @@ void SetProfileReadHook(void (*hook)(void));
 // every change, whoever made it.
 void TrustOwnWrites(bool on);
 
+// Drops all this fake knows of |path| (its parse, its archive attribute's reset), as if it had never
+// been read or written; the file itself stays. A fuzz target calls it at the end of each input, so
+// that every allocation an input made is freed before the next (libFuzzer runs an input a second
+// time, to look for a leak, whenever its allocations and frees do not balance).
+void ForgetFile(const std::string& path);
+
 }  // namespace fake

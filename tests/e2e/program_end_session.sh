@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Log-off and shut-down: the session's end reaches the program's window as WM_QUERYENDSESSION and
-# WM_ENDSESSION (here from `wineboot --end-session`, which sends both to every top-level window).
-# The program agrees, then ends the orderly way before the system would end it: the device given
-# back, the closing banner written and the link's global atom deleted, which the system would
-# otherwise keep after the process has gone.
+# WM_ENDSESSION, sent here as the system sends them to each top-level window. (Wine's `wineboot
+# --end-session` sends them to every window of the prefix, the stand-in simulator's too, which
+# may then be gone before the program's turn: a send to it fails and its box comes up, as it
+# should, but the test would show that race rather than the end.) The program agrees, then ends
+# by itself the orderly way: the device given back, the closing banner written and the link's
+# global atom deleted, which the system would otherwise keep after the process has gone.
 source "$(dirname "$0")/lib/common.sh"
 source "$(dirname "$0")/lib/program.sh"
 
@@ -17,7 +19,8 @@ pid=$(cd "$dir" && wine wintest.exe find-pid Quillmere.exe | tr -d '\r')
 atom=$(printf 'FsasmLib:IPC:%X:1' "$pid")
 (cd "$dir" && wine wintest.exe find-atom "$atom" >/dev/null) || qm_fail "no atom $atom while the program feeds"
 
-timeout 120 wine wineboot --end-session || qm_fail "wineboot --end-session failed (exit $?)"
+agreed=$(cd "$dir" && wine wintest.exe end-session Quillmere | tr -d '\r') || qm_fail "the session's end was not delivered"
+qm_expect_eq "the answer to WM_QUERYENDSESSION" "$agreed" "agreed 1"
 qm_wait_program
 qm_expect_eq "exit code" "$QM_EXIT" 0
 qm_expect_eq "closing banners in the log" "$(grep -c 'Log file closed' "$dir/Quillmere.log")" 1

@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"proc-stats", "proc-stats PID", RunProcStats},
     {"version-info", "version-info EXE", RunVersionInfo},
     {"find-atom", "find-atom NAME", RunFindAtom},
+    {"end-session", "end-session CLASS", RunEndSession},
 };
 
 int PrintUsage(void) {

@@ -10,3 +10,4 @@ int RunFindPid(int argc, char** argv);
 int RunProcStats(int argc, char** argv);
 int RunVersionInfo(int argc, char** argv);
 int RunFindAtom(int argc, char** argv);
+int RunEndSession(int argc, char** argv);

@@ -49,7 +49,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     }
     OwnWindow = window;
     BoxOwner = window;
-    EndOnConsoleClose(window);
+    EndOnConsoleClose();
     ShowWindow(window, SW_SHOWMINNOACTIVE);
 
     MSG message = {};

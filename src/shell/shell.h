@@ -31,9 +31,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void Shutdown(void);
 
 // From now on a close of the console (its close button, End Task) ends the program the orderly
-// way, through |window|'s thread, before the system ends the process. Without the means to wait
-// for that (no event could be made) the console's handler keeps its plain pause.
-void EndOnConsoleClose(HWND window);
+// way, through the thread of the program's window (OwnWindow, set before this is called), before
+// the system ends the process. Without the means to wait for that (no event could be made) the
+// console's handler keeps its plain pause.
+void EndOnConsoleClose(void);
 
 // While |honour| is set, asks the system to honour this process's raised timer resolution even
 // though its windows are minimized; cleared, leaves the choice to the system again. Does nothing

@@ -108,10 +108,10 @@ static void EndFromConsole(void) {
     WaitForSingleObject(ConsoleCloseDone, kConsoleCloseWait);
 }
 
-void EndOnConsoleClose(HWND window) {
+void EndOnConsoleClose(void) {
     ConsoleCloseDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     // Without the event the handler could not tell when the end is done: it keeps its pause.
-    if (ConsoleCloseDone != nullptr && window != nullptr) OnConsoleClose = EndFromConsole;
+    if (ConsoleCloseDone != nullptr) OnConsoleClose = EndFromConsole;
 }
 
 // Returns 1 when the tick ended the program.

@@ -27,10 +27,6 @@ bool CloseEventHandle(HANDLE handle) { return g_events.erase(handle) > 0; }
 namespace fake {
 void SetWaitHook(void (*hook)(uint32_t timeout)) { g_waitHook = hook; }
 const std::vector<Wait>& Waits() { return g_waits; }
-bool EventIsSet(HANDLE event) {
-    auto found = g_events.find(event);
-    return found != g_events.end() && found->second.set;
-}
 }  // namespace fake
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {

@@ -25,6 +25,4 @@ struct Wait {
 };
 const std::vector<Wait>& Waits();
 
-bool EventIsSet(HANDLE event);
-
 }  // namespace fake

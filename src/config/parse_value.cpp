@@ -4,39 +4,21 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "platform/ascii.h"
 
 // Control indices from Btns2 on may be written as a bare offset: they need no size.
 static const int kFirstBareControl = kControlBtns2;
 
-static int IsHexDigit(unsigned char c, uint32_t* digit) {
-    if (c >= '0' && c <= '9') {
-        *digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-        *digit = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-        *digit = c - 'a' + 10;
-    } else {
-        return 0;
-    }
-    return 1;
-}
-
 uint32_t ParseHex(const char* text) {
     uint32_t value = 0;
-    uint32_t digit;
-    for (const unsigned char* p = (const unsigned char*)text; IsHexDigit(*p, &digit); ++p) {
-        value = value * 16u + digit;  // unsigned: only the last eight digits count
+    for (int digit; (digit = HexDigitValue(*text)) >= 0; ++text) {
+        value = value * 16u + (uint32_t)digit;  // unsigned: only the last eight digits count
     }
     return value;
 }
 
-static int IsAtoiSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 int32_t ParseDecimal(const char* text) {
-    const unsigned char* p = (const unsigned char*)text;
-    while (IsAtoiSpace(*p)) ++p;
+    const char* p = SkipBlanks(text);
     int negative = 0;
     if (*p == '+' || *p == '-') {
         negative = (*p == '-');
@@ -46,11 +28,6 @@ int32_t ParseDecimal(const char* text) {
     for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + (uint32_t)(*p - '0');
     if (negative) value = 0u - value;
     return (int32_t)value;
-}
-
-static const char* SkipSpaces(const char* p) {
-    while (*p == ' ') ++p;  // the space character only, not tabs
-    return p;
 }
 
 // A field after the size: an 'x' or 'X' introduces hexadecimal, anything else is decimal.
@@ -114,9 +91,8 @@ ParseOutcome ParseControlValue(const char* text, int controlIndex, MappingEntry*
 bool SaysYes(const char* value) {
     const char* yes = "yes";
     for (int i = 0; i < 3; ++i) {
-        char c = value[i];  // a NUL ends the match here, before anything past it is read
-        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-        if (c != yes[i]) return false;
+        // a NUL ends the match here, before anything past it is read
+        if (AsciiLower(value[i]) != yes[i]) return false;
     }
     return true;
 }

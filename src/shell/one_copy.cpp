@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "log/log.h"
+#include "platform/ascii.h"
 #include "shell/shell.h"
 
 namespace {
@@ -24,9 +25,7 @@ void FormatCopyName(char* out, uint32_t size, const char* path) {
     uint64_t hash = 14695981039346656037ull;
     uint32_t i = 0;
     for (; path[i] != '\0'; ++i) {
-        char c = path[i];
-        if (c == '\\') c = '/';
-        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+        char c = path[i] == '\\' ? '/' : AsciiUpper(path[i]);
         hash = (hash ^ (uint8_t)c) * 1099511628211ull;
         if (at + 1 < size) out[at++] = c;
     }

@@ -1,8 +1,8 @@
 // Fuzzes the program's decoding of answered blocks against the plain walk of the unit tests'
 // oracle, byte for byte (the table and the block after decoding), two ways per input: the input
-// as a whole view of its own exact size with nothing prepared (as an appended block is decoded),
-// and the real exchange (requests laid out as the cycle lays them out, carried out by the fake
-// host, then overwritten in part by the input as a damaged host would). Either way nothing
+// as a whole view of its own exact size, and the real exchange (requests appended as the cycle
+// appends them, carried out by the fake host, then overwritten in part by the input as a damaged
+// host would). Either way nothing
 // outside the view may be read or written, and nothing but value buffers may change.
 #include <cstdint>
 #include <cstdio>
@@ -78,8 +78,6 @@ uint32_t Take32(const uint8_t*& data, size_t& size) {
     return value;
 }
 
-PreparedBlock g_prepared;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,14 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* oracleBlock = (uint8_t*)malloc(size ? size : 1);
     if (size) memcpy(block, data, size);
     if (size) memcpy(oracleBlock, data, size);
-    DecodePreparedBlock(block, size, nullptr);
+    DecodeBlock(block, size);
     oracle::DecodeBlock(oracleBlock, size, g_oracleTable);
     CheckAgainstOracle(block, oracleBlock, size, "the input as a block");
     free(block);
     free(oracleBlock);
     CheckTableUntouched();
 
-    // 2. Requests laid out, carried out, then damaged: a count of requests, seven bytes each
+    // 2. Requests appended, carried out, then damaged: a count of requests, seven bytes each
     // (offset, count, a destination byte turned into a reference near the table), then where the
     // damage goes (inside the records or just past them) and the damage itself.
     memset(MappingTable, kFill, sizeof MappingTable);
@@ -109,23 +107,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int requests = data[0] % 64;
     ++data;
     --size;
-    ClearPreparedBlock(&g_prepared);
+    size_t used = 0;  // at most 63 records of 23 bytes: far inside the view
     for (int i = 0; i < requests && size >= 7; ++i) {
         uint16_t offset = (uint16_t)(data[0] | data[1] << 8);
         uint32_t count = data[2] % 8;
         uint32_t destination = (uint32_t)(data[3] | data[4] << 8 | data[5] << 16 | data[6] << 24);
         if (destination & 0x80000000u) destination %= (kDeviceCount + 2) * kControlCount + 2;
-        PrepareReadRequest(&g_prepared, offset, count, destination);
+        AppendReadRequest(offset, count, destination);
+        used += kReadRequestHeader + count;
         data += 7;
         size -= 7;
     }
-    g_damageAt = Take32(data, size) % (g_prepared.used + 8);
+    g_damageAt = Take32(data, size) % (used + 8);
     g_damage = data;
     g_damageSize = size;
-    if (ProcessPreparedBlock(&g_prepared) != 1) abort();
+    if (ProcessRequestBlock() != 1) abort();
     memset(g_oracleTable, kFill, sizeof g_oracleTable);
     oracle::DecodeBlock(g_answered, kLinkViewSize, g_oracleTable);
-    CheckAgainstOracle(g_view, g_answered, kLinkViewSize, "a prepared block answered and damaged");
+    CheckAgainstOracle(g_view, g_answered, kLinkViewSize, "appended requests answered and damaged");
     CheckTableUntouched();
     return 0;
 }

@@ -28,7 +28,6 @@ struct Reading {
 Reading Readings[kDeviceCount + 1][kControlCount + 1];
 FileScan Scan;
 CheckResult* Result;
-PreparedBlock Layout;
 
 void NoteReading(const KeyReading* reading) {
     int slot = reading->control == kPovSwitchKey ? kPovSwitchSlot : reading->control;
@@ -478,11 +477,14 @@ void Summarize(void) {
         for (int i = 0; i < kControlCount; ++i) {
             const MappingEntry* e = &MappingTable[d][i];
             if (e->sourceOffset != 0 && e->size != 0) Result->controlsReading[d] += 1;
+            // The cycle appends one read request per entry in use: its header and its data.
+            if (e->sourceOffset != 0) {
+                Result->reads += 1;
+                Result->requestBytes += kReadRequestHeader + (uint32_t)(e->size < 0 ? -e->size : e->size);
+            }
         }
     }
-    LayOutReads(&Layout);
-    Result->reads = Layout.reads;
-    Result->requestBytes = Layout.reads > 0 ? (uint32_t)Layout.used + kBlockTerminatorSize : 0;
+    if (Result->reads > 0) Result->requestBytes += kBlockTerminatorSize;
     for (int i = 0; i < Result->rowCount; ++i) Result->counts[Result->rows[i].verdict] += 1;
 
     if (Result->configuredMask == 0) {

@@ -15,20 +15,21 @@ namespace {
 // Reused for every device of every cycle; the fields no control feeds stay zero for the run.
 DeviceReport FeedReport;
 
-// The reads of the table in force, laid out once per load: a request per entry in use, devices
-// ascending and controls in index order, so a block always lists the same reads in the same order.
-PreparedBlock Reads;
-int ReadsReady;             // set once Reads has been laid out
-uint32_t ReadsLoad;         // MappingTableLoads when it was
-uint16_t ReadsMask;         // ConfiguredMask when it was
+// Set while the simulator is away: each device gets its last report again instead of a new one.
+int ReportsHeld;
 
-// Lays the reads out again when a load has rebuilt the table or a device has come in since.
-void PrepareReads(void) {
-    if (ReadsReady && ReadsLoad == MappingTableLoads && ReadsMask == ConfiguredMask) return;
-    LayOutReads(&Reads);
-    ReadsReady = 1;
-    ReadsLoad = MappingTableLoads;
-    ReadsMask = ConfiguredMask;
+// One read request per configured control, devices ascending and controls in index order, each
+// to be copied to the control's own value buffer.
+void AppendReads(void) {
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
+        for (int i = 0; i < kControlCount; ++i) {
+            const MappingEntry* entry = &MappingTable[d][i];
+            if (entry->sourceOffset == 0) continue;
+            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
+            AppendReadRequest(entry->sourceOffset, count, ValueBufferReference(d, i));
+        }
+    }
 }
 
 void BuildReport(int d) {
@@ -63,18 +64,7 @@ void RefeedDevice(int d) {
 
 }  // namespace
 
-void LayOutReads(PreparedBlock* block) {
-    ClearPreparedBlock(block);
-    for (int d = 1; d <= kDeviceCount; ++d) {
-        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
-        for (int i = 0; i < kControlCount; ++i) {
-            const MappingEntry* entry = &MappingTable[d][i];
-            if (entry->sourceOffset == 0) continue;
-            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
-            PrepareReadRequest(block, entry->sourceOffset, count, ValueBufferReference(d, i));
-        }
-    }
-}
+void HoldReports(int hold) { ReportsHeld = hold; }
 
 // Runs one cycle unless one is running already (an error box inside the exchange dispatches
 // timer ticks on this same thread) or the last one began less than CycleSpacing (half the poll
@@ -91,13 +81,13 @@ void RunFeedCycle(void) {
     }
     LastCycleTime = elapsed;
 
-    PrepareReads();
-    ProcessPreparedBlock(&Reads);  // sends nothing while the link is closed
-    // SimulatorGone is only ever set with FollowSimulator; it may have been set by this very
-    // exchange, whose failed send found the simulator's window gone.
+    AppendReads();          // appends nothing while the link is closed
+    ProcessRequestBlock();  // sends nothing then either
+    // The shell holds the reports while the simulator is away; this very exchange may have been
+    // the one whose failed send found its window gone.
     for (int d = 1; d <= kDeviceCount; ++d) {
         if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
-        if (SimulatorGone) {
+        if (ReportsHeld) {
             RefeedDevice(d);
         } else {
             FeedDevice(d);

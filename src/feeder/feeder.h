@@ -26,12 +26,10 @@ extern uint16_t PrimedMask;  // bit d-1: device d has had its reset and first re
 extern uint32_t CycleSpacing;
 
 void RunFeedCycle(void);
-
-struct PreparedBlock;
-// Lays out in |block| the reads one cycle sends for the table in force: a request per entry in
-// use, devices ascending and controls in index order. A tool that explains a configuration uses
-// it to tell how much of the request block the configuration takes.
-void LayOutReads(PreparedBlock* block);
+// While |hold| is set, every cycle gives each device that has had a report that same report again
+// and reads nothing into it: the values stay where a simulator that has gone away left them,
+// whatever a reload does to the value buffers meanwhile. A device without a report gets none.
+void HoldReports(int hold);
 
 // The conversions (convert.cpp), one call per device and kind of control; the cycle, the checker
 // and the tests all take a device's fields from these.

@@ -17,6 +17,26 @@ namespace {
 
 uint32_t OptionsLoadSeen;  // MappingTableLoads when the options were last put in force
 
+// Set while the simulator's window is known to be gone and the program waits for a new one (only
+// ever with FollowSimulator): the link is closed, nothing is sent, and the devices keep their last
+// reports. Set when a poll tick or an exchange finds the window gone, cleared when a poll tick
+// finds a simulator window.
+int AwaitingSimulator;
+
+// The simulator's window is gone and FollowSimulator is on: let go of the link at once (it would
+// only fail, pause and box), hold the devices' reports, say so once, and look for a new window at
+// every poll tick.
+void LetGoOfSimulator(const char* text) {
+    CloseLink();
+    SimulatorWindow = nullptr;
+    AwaitingSimulator = 1;
+    HoldReports(1);
+    LogLine(text);
+}
+
+// The link's word, in the middle of an exchange, that a send found the window gone.
+void SimulatorWindowGone(void) { LetGoOfSimulator("The simulator has ended: waiting for it"); }
+
 const UINT kFineResolution = 1;  // milliseconds
 
 // Raises the system timer's resolution while a period below 30 ms is in force, and gives it back
@@ -41,6 +61,7 @@ void SetTimerResolution(int fine) {
 void ApplyOptions(HWND window, int timerRunning) {
     if (OptionsLoadSeen == MappingTableLoads) return;  // nothing was read since the last time
     OptionsLoadSeen = MappingTableLoads;
+    OnSimulatorWindowGone = FollowSimulator ? SimulatorWindowGone : nullptr;
     if (RejectedPollPeriod[0] != '\0') {
         char text[kValueTextSize + 96];
         snprintf(text, sizeof text, "PollPeriod %s is out of range %d to %d: polling every %d ms",
@@ -52,15 +73,6 @@ void ApplyOptions(HWND window, int timerRunning) {
     CycleSpacing = PollPeriod / 2;
     SetTimerResolution(PollPeriod < (uint32_t)kFinePollPeriodBelow);
     if (timerRunning) SetTimer(window, kPollTimerId, PollPeriod, nullptr);  // replaces it
-}
-
-// The simulator's window is gone and FollowSimulator is on: let go of the link at once (it would
-// only fail, pause and box), say so once, and look for a new window at every poll tick.
-void WaitForSimulator(const char* text) {
-    CloseLink();
-    SimulatorWindow = nullptr;
-    SimulatorGone = 1;
-    LogLine(text);
 }
 
 }  // namespace
@@ -133,20 +145,17 @@ static int DispatchTick(HWND window, UINT_PTR id) {
                     CloseProgram(window);
                     return 1;
                 }
-                if (!SimulatorGone) WaitForSimulator("Waiting for the simulator");
-            } else if (SimulatorGone) {
-                SimulatorGone = 0;
+                if (!AwaitingSimulator) LetGoOfSimulator("Waiting for the simulator");
+            } else if (AwaitingSimulator) {
+                AwaitingSimulator = 0;
+                HoldReports(0);
                 LogLine("Simulator found");
             }
         } else if (FollowSimulator && !IsWindow(SimulatorWindow)) {
-            WaitForSimulator("The simulator has ended: waiting for it");
+            LetGoOfSimulator("The simulator has ended: waiting for it");
         }
-        if (!SimulatorGone) OpenLink();
-        AcquisitionPass();
-        // The exchange itself may have found the window gone: its failed send let go of the link.
-        if (SimulatorGone && SimulatorWindow != nullptr) {
-            WaitForSimulator("The simulator has ended: waiting for it");
-        }
+        if (!AwaitingSimulator) OpenLink();
+        AcquisitionPass();  // its exchange may find the window gone: SimulatorWindowGone
     } else {
         BusyFlag = 1;
         LoadConfiguration();

@@ -21,8 +21,10 @@ void CopyValue(uint8_t* to, const uint8_t* from, uint32_t count) {
     }
 }
 
-// The walk along the kinds and counts the block holds, from |at| on.
-void WalkFrom(uint8_t* block, size_t size, size_t at) {
+}  // namespace
+
+void DecodeBlock(uint8_t* block, size_t size) {
+    size_t at = 0;
     while (size - at >= sizeof(uint32_t)) {
         uint32_t kind = LoadField(block + at);
         if (kind == 0) return;
@@ -47,22 +49,4 @@ void WalkFrom(uint8_t* block, size_t size, size_t at) {
             return;
         }
     }
-}
-
-}  // namespace
-
-// A record whose header is the one sent has kind 1 and the count and destination sent, and lies
-// inside |size| when all the records sent do: for it the walk would copy exactly what is copied
-// here, so only a changed header needs the walk's checks.
-void DecodePreparedBlock(uint8_t* block, size_t size, const PreparedBlock* sent) {
-    size_t at = 0;
-    if (sent != nullptr && sent->used <= size) {
-        for (uint32_t k = 0; k < sent->reads; ++k) {
-            if (memcmp(block + at, sent->records + at, kReadRequestHeader) != 0) break;
-            const PreparedRead* read = &sent->read[k];
-            CopyValue(read->buffer, block + at + kReadRequestHeader, read->count);
-            at += read->length;
-        }
-    }
-    WalkFrom(block, size, at);
 }

@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/config.h"
 #include "log/log.h"
 #include "platform/packed_fields.h"
 #include "simlink/simlink.h"
 
 HWND SimulatorWindow;
-int SimulatorGone;
+void (*OnSimulatorWindowGone)(void);
 
 // The link state. The link is open exactly while View is not null.
 static HWND TargetWindow;      // where requests go; copied from SimulatorWindow at each opening
@@ -101,50 +100,11 @@ void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
     NextWrite += record;
 }
 
-void ClearPreparedBlock(PreparedBlock* block) {
-    memset(block->records, 0, sizeof block->records);
-    block->used = 0;
-    block->reads = 0;
-}
-
-void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, uint32_t destination) {
-    if (block->reads == kMaxPreparedReads) return;
-    if (!ReadRequestFits(block->used, count)) return;
-    size_t record = kReadRequestHeader + (size_t)count;
-    uint8_t* at = block->records + block->used;
-    StoreField(at, kReadRequestKind);
-    StoreField(at + 4, offset);
-    StoreField(at + 8, count);
-    StoreField(at + 12, destination);
-    memset(at + kReadRequestHeader, 0, count);
-    // The decoder copies only what the walk would: 1 to 4 bytes to a buffer the reference names.
-    uint8_t* buffer = count != 0 && count <= kMaxReadCount ? ValueBufferFromReference(destination) : nullptr;
-    PreparedRead* read = &block->read[block->reads];
-    read->buffer = buffer;
-    read->count = buffer != nullptr ? count : 0;
-    read->length = (uint32_t)record;
-    block->reads += 1;
-    block->used += record;
-}
-
-static int32_t ExchangeBlock(const PreparedBlock* prepared);
-
-int32_t ProcessRequestBlock(void) {
-    if (View == nullptr) return 0;
-    return ExchangeBlock(nullptr);
-}
-
-int32_t ProcessPreparedBlock(const PreparedBlock* block) {
-    if (View == nullptr) return 0;
-    memcpy(View, block->records, block->used);
-    NextWrite = View + block->used;
-    return ExchangeBlock(block);
-}
-
 // The window thread is held for the whole exchange: with a host that hangs, ten time-outs and
 // ten pauses, about 22 s. That is the price of one thread and no queue: ticks that fall meanwhile
 // are lost, not stacked up, so the feed resumes at once with fresh values when the host answers.
-static int32_t ExchangeBlock(const PreparedBlock* prepared) {
+int32_t ProcessRequestBlock(void) {
+    if (View == nullptr) return 0;
     StoreField(NextWrite, 0);
     for (int attempt = 1; attempt <= kLinkSendAttempts; ++attempt) {
         NextWrite = View;
@@ -152,7 +112,7 @@ static int32_t ExchangeBlock(const PreparedBlock* prepared) {
         LRESULT sent = SendMessageTimeoutA(TargetWindow, MessageId, (WPARAM)LinkAtom, 0, SMTO_BLOCK,
                                            SendTimeout, &answer);
         if (sent != 0 && answer == 1) {
-            DecodePreparedBlock(View, kLinkViewSize, prepared);
+            DecodeBlock(View, kLinkViewSize);
             NextWrite = View;
             return 1;
         }
@@ -160,10 +120,10 @@ static int32_t ExchangeBlock(const PreparedBlock* prepared) {
             // A simulator that has ended takes its window with it. Followed, that is no failure
             // to report or retry: the link lets go at once and the shell waits for a new window.
             // A window that still exists (a hang, a busy host) is a failure like any other, below.
-            if (FollowSimulator && !IsWindow(TargetWindow)) {
+            if (OnSimulatorWindowGone != nullptr && !IsWindow(TargetWindow)) {
                 SendFailureFlag = -1;
-                SimulatorGone = 1;
                 CloseLink();
+                OnSimulatorWindowGone();
                 return 0;
             }
             if (attempt == kLinkSendAttempts) {

@@ -20,33 +20,17 @@ enum {
     kWriteRequestHeader = 12,   // kind, offset, count
     kBlockTerminatorSize = 4,   // the zero word that ends a block
     kMaxReadCount = 4,          // the most bytes a read request of this system asks for
-    kMaxPreparedReads = 256,    // one read per control of every device: 16 x 16
-};
-
-// A block of read requests laid out once and sent at every exchange for as long as the requests
-// stay the same. The host writes only the data areas, so the records sent are the same bytes at
-// every exchange; laying them out afresh each time would be work thrown away. What each record's
-// data goes to is kept beside it, so the answer can be decoded along the known layout.
-struct PreparedRead {
-    uint8_t* buffer;  // its value buffer, as config resolves the record's destination; null for none
-    uint32_t count;   // the bytes the walk would copy there: the record's count, or 0 for none
-    uint32_t length;  // the whole record's: header and data
-};
-struct PreparedBlock {
-    uint8_t records[kLinkViewSize];         // as they go into the view: headers, zeroed data areas
-    size_t used;                            // bytes of records; the terminator goes here
-    uint32_t reads;                         // records in the block
-    PreparedRead read[kMaxPreparedReads];   // what each record's answer is decoded with
 };
 
 // The simulator's main window (class "FS98MAIN"), found by the first poll tick; never cleared.
 extern HWND SimulatorWindow;
 
-// Set while the simulator's window is known to be gone and the program waits for a new one
-// (only ever with FollowSimulator): the link is closed and nothing is sent. ProcessRequestBlock
-// sets it when a send fails and IsWindow says the target window no longer exists; the shell sets
-// it when a poll tick finds the window gone, and clears it when a simulator window is found.
-extern int SimulatorGone;
+// What to do when a send fails and the target window no longer exists: null, the failure is
+// retried and reported like any other; set, the exchange ends at once (no further attempt, no
+// pause, no report), the link is closed and this is called before ProcessRequestBlock returns 0.
+// The shell sets it while it follows the simulator, so the departure is known within the very
+// cycle whose exchange found it.
+extern void (*OnSimulatorWindowGone)(void);
 
 // Opens the link if it is not open: message id, atom, mapping and view, in that order. Returns 1
 // when it has just mapped a view; 0 when the link was open already, when the message could not be
@@ -64,24 +48,12 @@ int32_t OpenLink(void);
 // stays as it was.
 void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination);
 
-// Empties |block| for a new layout.
-void ClearPreparedBlock(PreparedBlock* block);
-
-// Appends to |block| the read request AppendReadRequest would write into the view, under the
-// same rule: a request that would leave no room for the terminator inside a view is dropped.
-void PrepareReadRequest(PreparedBlock* block, uint16_t offset, uint32_t count, uint32_t destination);
-
-// Copies |block|'s records into the view in place of anything appended, then exchanges and
-// decodes the answer exactly as ProcessRequestBlock does, with the same results and reports.
-int32_t ProcessPreparedBlock(const PreparedBlock* block);
-
 // Terminates the block and sends it, up to kLinkSendAttempts times with a kLinkRetryPause pause
 // after each attempt that does not bring the answer 1. Returns 1 once the host answered 1 and the
 // block is decoded; else 0, after reporting a failure of the last send or, when no send has ever
 // failed this run, that the host never answered 1. Leaves the next write position at the view's
-// start either way; a closed link returns 0 and writes nothing. With FollowSimulator, a failed
-// send whose target window no longer exists ends the exchange at once: no further attempt, no
-// pause, no report; the link is closed, SimulatorGone set, and 0 returned.
+// start either way; a closed link returns 0 and writes nothing. A failed send whose target window
+// no longer exists goes as OnSimulatorWindowGone says.
 int32_t ProcessRequestBlock(void);
 
 // Gives up the atom, then the view, then the mapping, and forgets the target window and the
@@ -91,11 +63,9 @@ void CloseLink(void);
 
 // Decodes a block of |size| bytes the host has answered: copies each read request's data to the
 // value buffer its destination names. The block came from another process: nothing outside it is
-// read or written, and a record that cannot be trusted ends the walk or copies nothing. While each
-// record's header is still the one |sent| holds (null: nothing was prepared), its data goes
-// straight to the buffer kept for it; from the first header the host has changed on, the block is
-// walked kind by kind: read requests copy 1 to 4 bytes to the buffer their reference names, write
-// requests are stepped over, a terminator ends the walk, an unknown kind is overwritten with 0 so
-// the block reads as ended there, and a record whose header or data would run past |size| ends
-// the walk with nothing of it read.
-void DecodePreparedBlock(uint8_t* block, size_t size, const PreparedBlock* sent);
+// read or written, and a record that cannot be trusted ends the walk or copies nothing. Read
+// requests copy 1 to 4 bytes to the buffer their reference names, write requests are stepped
+// over, a terminator ends the walk, an unknown kind is overwritten with 0 so the block reads as
+// ended there, and a record whose header or data would run past |size| ends the walk with nothing
+// of it read.
+void DecodeBlock(uint8_t* block, size_t size);

@@ -310,7 +310,7 @@ TEST_P(WhileTheWindowExists, FailuresAreReportedAsToday) {
     }
     EXPECT_EQ(fake::SleepCount(), c.sleeps);
     EXPECT_EQ(Occurrences(Log(), kEnded), 0);
-    EXPECT_EQ(SimulatorGone, 0);
+    EXPECT_EQ(Occurrences(Log(), kWaiting), 0) << "the program never waited";
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, WhileTheWindowExists, ::testing::ValuesIn(kFailureCases),

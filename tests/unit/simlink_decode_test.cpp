@@ -42,8 +42,7 @@ std::vector<uint8_t> Buffer(int device, int control) {
     return std::vector<uint8_t>(b, b + 4);
 }
 
-// Decodes a copy of |block| held in memory of exactly its size, with nothing prepared (as an
-// appended block is decoded); returns the copy afterwards. With |byOracle| the copy is decoded by
+// Decodes a copy of |block| held in memory of exactly its size; returns the copy afterwards. With |byOracle| the copy is decoded by
 // the oracle into the MappingTable instead of by the program's decoder.
 std::vector<uint8_t> DecodeExact(const Block& block, bool byOracle = false) {
     size_t size = block.bytes.size();
@@ -52,7 +51,7 @@ std::vector<uint8_t> DecodeExact(const Block& block, bool byOracle = false) {
     if (byOracle) {
         oracle::DecodeBlock(exact, size, MappingTable);
     } else {
-        DecodePreparedBlock(exact, size, nullptr);
+        DecodeBlock(exact, size);
     }
     std::vector<uint8_t> after(exact, exact + size);
     delete[] exact;
@@ -161,15 +160,15 @@ TEST(DecodeBlock, WritesNothingButValueBuffers) {
     }
 }
 
-// --- decoding along a prepared layout ---
+// --- a host's answer, damaged ---
 
-// The table and the block after decoding |answer|, cut to |size| bytes: by the program's decoder
-// along |prepared|, or by the oracle when |prepared| is null.
-std::vector<uint8_t> DecodeOneWay(const std::vector<uint8_t>& answer, size_t size, const PreparedBlock* prepared) {
+// The table and the block after decoding |answer|, cut to |size| bytes: by the program's decoder,
+// or by the oracle.
+std::vector<uint8_t> DecodeOneWay(const std::vector<uint8_t>& answer, size_t size, bool byOracle) {
     memset(MappingTable, 0, sizeof MappingTable);
     std::vector<uint8_t> block(answer.begin(), answer.begin() + (ptrdiff_t)size);  // exactly |size|
-    if (prepared != nullptr) {
-        DecodePreparedBlock(block.data(), size, prepared);
+    if (!byOracle) {
+        DecodeBlock(block.data(), size);
     } else {
         oracle::DecodeBlock(block.data(), size, MappingTable);
     }
@@ -178,11 +177,11 @@ std::vector<uint8_t> DecodeOneWay(const std::vector<uint8_t>& answer, size_t siz
     return after;
 }
 
-// The prepared decode trusts nothing the host may have changed: for every damage to a header, the
-// terminator or the block's length, it leaves the table and the block exactly as the oracle does.
-TEST(DecodePreparedBlock, LeavesWhatTheWalkLeavesWhateverTheHostChanged) {
-    static PreparedBlock prepared;
-    ClearPreparedBlock(&prepared);
+// The decoder trusts nothing the host may have changed in the requests the cycle sent: for every
+// damage to a header, the terminator or the block's length, it leaves the table and the block
+// exactly as the oracle does.
+TEST(DecodeBlock, LeavesWhatTheWalkLeavesWhateverTheHostChanged) {
+    Block sent;
     struct {
         uint16_t offset;
         uint32_t count, destination;
@@ -193,16 +192,17 @@ TEST(DecodePreparedBlock, LeavesWhatTheWalkLeavesWhateverTheHostChanged) {
     };
     std::vector<size_t> starts;
     for (const auto& r : reads) {
-        starts.push_back(prepared.used);
-        PrepareReadRequest(&prepared, r.offset, r.count, r.destination);
+        starts.push_back(sent.bytes.size());
+        sent.Field(kReadRequestKind).Field(r.offset).Field(r.count).Field(r.destination);
+        sent.Data(std::vector<uint8_t>(r.count, 0));
     }
-    ASSERT_EQ(prepared.reads, 7u);
     // The host's answer: every data byte filled, the terminator after the records.
-    std::vector<uint8_t> answer(prepared.records, prepared.records + prepared.used + 4);
+    std::vector<uint8_t> answer = sent.bytes;
+    answer.resize(answer.size() + 4, 0);
     for (size_t n = 0; n < starts.size(); ++n) {
         for (uint32_t i = 0; i < reads[n].count; ++i) answer[starts[n] + 16 + i] = (uint8_t)(0xA0 + 16 * n + i);
     }
-    const size_t end = prepared.used;
+    const size_t end = sent.bytes.size();
     struct Damage {
         const char* what;
         size_t at;
@@ -228,11 +228,11 @@ TEST(DecodePreparedBlock, LeavesWhatTheWalkLeavesWhateverTheHostChanged) {
         damaged.resize(kLinkViewSize + 8, 0);  // room to cut it anywhere below
         for (size_t size : {(size_t)kLinkViewSize, end + 8, end + 4, end + 3, end - 1, starts[4] + 10, (size_t)20}) {
             SCOPED_TRACE(std::string(d.what) + ", block of " + std::to_string(size) + " bytes");
-            std::vector<uint8_t> walked = DecodeOneWay(damaged, size, nullptr);
-            std::vector<uint8_t> prepared_way = DecodeOneWay(damaged, size, &prepared);
-            ASSERT_EQ(prepared_way.size(), walked.size());
+            std::vector<uint8_t> walked = DecodeOneWay(damaged, size, true);
+            std::vector<uint8_t> decoded = DecodeOneWay(damaged, size, false);
+            ASSERT_EQ(decoded.size(), walked.size());
             size_t first = 0;
-            while (first < walked.size() && walked[first] == prepared_way[first]) ++first;
+            while (first < walked.size() && walked[first] == decoded[first]) ++first;
             EXPECT_EQ(first, walked.size()) << "the first byte that differs, of " << sizeof MappingTable
                                             << " table bytes and then the block's";
         }
@@ -244,26 +244,19 @@ TEST(DecodePreparedBlock, LeavesWhatTheWalkLeavesWhateverTheHostChanged) {
 namespace {
 
 // Two records naming one value buffer, a 2-byte read and then a 4-byte one: the walk leaves the
-// second's four bytes over the first's two, so the prepared decode must copy in record order.
-TEST(DecodePreparedBlock, RecordsSharingABufferAreCopiedInRecordOrder) {
-    static PreparedBlock prepared;
-    ClearPreparedBlock(&prepared);
-    PrepareReadRequest(&prepared, 0x0100, 2, Ref(2, kControlZ));
-    PrepareReadRequest(&prepared, 0x0104, 4, Ref(2, kControlZ));
-    PrepareReadRequest(&prepared, 0x0108, 2, Ref(2, kControlU));
-    ASSERT_EQ(prepared.reads, 3u);
-    std::vector<uint8_t> answer(prepared.records, prepared.records + prepared.used + 4);
-    const uint8_t data[] = {0xB1, 0xB2, 0xA1, 0xA2, 0xA3, 0xA4, 0xC1, 0xC2};
-    memcpy(&answer[16], data, 2);
-    memcpy(&answer[18 + 16], data + 2, 4);
-    memcpy(&answer[18 + 20 + 16], data + 6, 2);
+// second's four bytes over the first's two, so the decoder must copy in record order.
+TEST(DecodeBlock, RecordsSharingABufferAreCopiedInRecordOrder) {
+    Block block;
+    block.Read(2, Ref(2, kControlZ), {0xB1, 0xB2}).Read(4, Ref(2, kControlZ), {0xA1, 0xA2, 0xA3, 0xA4});
+    block.Read(2, Ref(2, kControlU), {0xC1, 0xC2}).Field(0);
+    std::vector<uint8_t> answer = block.bytes;
     answer.resize(kLinkViewSize, 0);
-    std::vector<uint8_t> walked = DecodeOneWay(answer, kLinkViewSize, nullptr);
-    std::vector<uint8_t> prepared_way = DecodeOneWay(answer, kLinkViewSize, &prepared);
+    std::vector<uint8_t> walked = DecodeOneWay(answer, kLinkViewSize, true);
+    std::vector<uint8_t> decoded = DecodeOneWay(answer, kLinkViewSize, false);
     EXPECT_EQ(Buffer(2, kControlZ), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4}))
         << "the second record's four bytes over the first's two";
     EXPECT_EQ(Buffer(2, kControlU), (std::vector<uint8_t>{0xC1, 0xC2, 0, 0}));
-    EXPECT_TRUE(walked == prepared_way) << "the prepared decode left the table or the block otherwise than the walk";
+    EXPECT_TRUE(walked == decoded) << "the decoder left the table or the block otherwise than the walk";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A failed send whose target window no longer exists, with and without FollowSimulator: followed,
-// the exchange ends at once (no further attempt, no pause, no report) with the link let go;
-// otherwise, and whenever the window still exists, the ten attempts and the report of today.
+// A failed send whose target window no longer exists, with and without a departure handler (the
+// shell sets one while it follows the simulator): followed, the exchange ends at once (no further
+// attempt, no pause, no report) with the link let go before the handler hears of it; otherwise,
+// and whenever the window still exists, the ten attempts and the report of today.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -15,6 +16,14 @@
 
 namespace {
 
+int HandlerCalls;
+int HeldWhenCalled;  // atom, mapping and view still held as the handler ran
+
+void CountDeparture(void) {
+    HandlerCalls += 1;
+    HeldWhenCalled = fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews();
+}
+
 LRESULT GoneWindow(uint8_t*, UINT, DWORD_PTR*) {
     SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
     return 0;
@@ -28,7 +37,7 @@ struct Case {
     int sends;
     int sleeps;
     const char* box;  // the one report's text, or null for none
-    int gone;
+    int gone;         // calls of the departure handler
     int linkHeld;     // atom, mapping and view still held after the exchange
 };
 
@@ -45,7 +54,7 @@ class FailedSend : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FailedSend, EndsAsTheOptionAndTheWindowSay) {
     const Case& c = GetParam();
-    FollowSimulator = c.follow;
+    OnSimulatorWindowGone = c.follow ? CountDeparture : nullptr;
     fake::SetSimulatorWindowPresent(true);
     SimulatorWindow = fake::SimulatorWindowHandle();
     ASSERT_EQ(OpenLink(), 1);
@@ -63,7 +72,10 @@ TEST_P(FailedSend, EndsAsTheOptionAndTheWindowSay) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
     }
-    EXPECT_EQ(SimulatorGone, c.gone);
+    EXPECT_EQ(HandlerCalls, c.gone) << "calls of the departure handler";
+    if (c.gone) {
+        EXPECT_EQ(HeldWhenCalled, 0) << "the link was let go before the handler ran";
+    }
     EXPECT_EQ(fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(), c.linkHeld);
     EXPECT_EQ(fake::CountCalls("IsWindow("), c.follow ? c.sends : 0) << "asked after each failed send, if followed";
     if (c.gone) {

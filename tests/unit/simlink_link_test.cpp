@@ -325,20 +325,18 @@ TEST(RequestBlock, AppendingRefusesACountThatDoesNotFitWhateverTheBitness) {
     }
 }
 
-TEST(PreparedBlock, PreparingRefusesACountThatDoesNotFitWhateverTheBitness) {
-    static PreparedBlock prepared;
+// After one 20-byte record the room is 20 bytes smaller: none of the counts fits any more, the
+// largest that did included, and the record before stays as it was.
+TEST(RequestBlock, AppendingAfterARecordRefusesWhatNoLongerFits) {
     for (const CountCase& c : kCountCases) {
         SCOPED_TRACE(c.what);
-        ClearPreparedBlock(&prepared);
-        PrepareReadRequest(&prepared, 0x0BC0, c.count, ValueBufferReference(1, kControlX));
-        EXPECT_EQ(prepared.reads, c.fits ? 1u : 0u) << "records prepared";
-        EXPECT_EQ(prepared.used, c.fits ? (size_t)kLinkViewSize - 4 : 0u) << "bytes used";
-        // After one 20-byte record, none of these fit.
-        ClearPreparedBlock(&prepared);
-        PrepareReadRequest(&prepared, 0x0BC0, 4, ValueBufferReference(1, kControlX));
-        PrepareReadRequest(&prepared, 0x0BC4, c.count, ValueBufferReference(1, kControlY));
-        EXPECT_EQ(prepared.reads, 1u) << "records prepared after a first of 20 bytes";
-        EXPECT_EQ(prepared.used, 20u) << "bytes used after a first of 20 bytes";
+        OpenTestLink();
+        AppendReadRequest(0x0BC0, 4, ValueBufferReference(1, kControlX));
+        AppendReadRequest(0x0BC4, c.count, ValueBufferReference(1, kControlY));
+        ASSERT_EQ(ProcessRequestBlock(), 1);
+        EXPECT_EQ(FieldAt(g_sentBlock, 4), 0x0BC0u) << "the first record's offset";
+        EXPECT_EQ(FieldAt(g_sentBlock, 20), 0u) << "the terminator right after the first record";
+        CloseLink();
     }
 }
 

@@ -8,20 +8,16 @@
 
 namespace {
 
-BOOL DRIVER_CALL AbsentEnabled(void) { return FALSE; }
-int32_t DRIVER_CALL AbsentStatus(uint32_t) { return 0; }
-BOOL DRIVER_CALL AbsentDeviceCall(uint32_t) { return FALSE; }
-void DRIVER_CALL AbsentRelinquish(uint32_t) {}
-BOOL DRIVER_CALL AbsentUpdate(uint32_t, void*) { return FALSE; }
+// The driver that is not there answers every call with its result type's zero: FALSE, status 0,
+// or nothing.
+template <typename Result, typename... Parameters>
+Result DRIVER_CALL AbsentCall(Parameters...) {
+    return Result();
+}
 
 // GetProcAddress hands out a generic function pointer; going through void(*)(void) tells the
 // compiler the cast to the real signature is meant.
 typedef void (*AnyFunction)(void);
-
-// In the order of DriverTable's entries.
-const char* const kEntryNames[6] = {
-    "vJoyEnabled", "GetVJDStatus", "AcquireVJD", "RelinquishVJD", "ResetVJD", "UpdateVJD",
-};
 
 const DriverTable* HandedTable;  // a table handed in; null: the library's
 int LibraryTried;                // the library is looked for once per run, found or not
@@ -32,9 +28,13 @@ DriverTable LibraryTable;        // what that binding left
 uint32_t DriverLoadError;
 const char* DriverMissingFunction;
 
-const DriverTable AbsentDriver = {
-    AbsentEnabled, AbsentStatus, AbsentDeviceCall, AbsentRelinquish, AbsentDeviceCall, AbsentUpdate,
-};
+#define DRIVER_NAME(name, ...) #name,
+const char* const DriverFunctionNames[kDriverFunctionCount] = {DRIVER_FUNCTIONS(DRIVER_NAME)};
+#undef DRIVER_NAME
+
+#define ABSENT_ENTRY(name, ...) AbsentCall<__VA_ARGS__>,
+const DriverTable AbsentDriver = {DRIVER_FUNCTIONS(ABSENT_ENTRY)};
+#undef ABSENT_ENTRY
 
 // The table is filled only once all six were found: a library that lacks one function is given
 // back whole, and a half-bound table never reaches the feeder.
@@ -47,11 +47,11 @@ int BindDriverLibrary(DriverTable* table) {
         DriverMissingFunction = NULL;
         return 0;
     }
-    AnyFunction found[6];
+    AnyFunction found[kDriverFunctionCount];
     const char* missing = NULL;
-    for (int i = 0; i < 6; ++i) {
-        found[i] = (AnyFunction)GetProcAddress(library, kEntryNames[i]);
-        if (found[i] == NULL && missing == NULL) missing = kEntryNames[i];
+    for (int i = 0; i < kDriverFunctionCount; ++i) {
+        found[i] = (AnyFunction)GetProcAddress(library, DriverFunctionNames[i]);
+        if (found[i] == NULL && missing == NULL) missing = DriverFunctionNames[i];
     }
     if (missing != NULL) {
         FreeLibrary(library);
@@ -61,12 +61,10 @@ int BindDriverLibrary(DriverTable* table) {
     }
     DriverLoadError = 0;
     DriverMissingFunction = NULL;
-    table->vJoyEnabled = (DriverEnabledFunction*)found[0];
-    table->GetVJDStatus = (DriverStatusFunction*)found[1];
-    table->AcquireVJD = (DriverDeviceFunction*)found[2];
-    table->RelinquishVJD = (DriverRelinquishFunction*)found[3];
-    table->ResetVJD = (DriverDeviceFunction*)found[4];
-    table->UpdateVJD = (DriverUpdateFunction*)found[5];
+    int i = 0;
+#define BIND_ENTRY(name, ...) table->name = (name##Function*)found[i++];
+    DRIVER_FUNCTIONS(BIND_ENTRY)
+#undef BIND_ENTRY
     return 1;
 }
 

@@ -45,34 +45,48 @@ const uint32_t kHatCentred = 0xFFFF;
 // The driver library's file name, looked for only beside the program and in the system folders.
 #define DRIVER_LIBRARY_NAME "vJoyInterface.dll"
 
-// The driver library's six functions: C calling convention, undecorated C names, the device
-// number as an unsigned 32-bit integer. The stand-in library under tools/ declares its exports
-// with these same types, so a change here that it does not follow fails its build.
+// The driver library's functions: C calling convention, undecorated C names, the device number
+// as an unsigned 32-bit integer. The stand-in library under tools/ declares its exports from this
+// same list, so a change here that it does not follow fails its build.
 #ifdef _WIN32
 #define DRIVER_CALL __cdecl
 #else
 #define DRIVER_CALL
 #endif
 
+// The one list of the driver's functions, in DriverTable's order: X(name, result, parameter
+// types...). Every other place that names them (the table, the binding, the driver that is not
+// there, the stand-in's exports, the tests' fake) is made from it.
+#define DRIVER_FUNCTIONS(X)            \
+    X(vJoyEnabled, BOOL)               \
+    X(GetVJDStatus, int32_t, uint32_t) \
+    X(AcquireVJD, BOOL, uint32_t)      \
+    X(RelinquishVJD, void, uint32_t)   \
+    X(ResetVJD, BOOL, uint32_t)        \
+    X(UpdateVJD, BOOL, uint32_t, void*)
+
+// The function types: vJoyEnabledFunction, GetVJDStatusFunction, ...
+#define DRIVER_FUNCTION_TYPE(name, result, ...) typedef result DRIVER_CALL name##Function(__VA_ARGS__);
 extern "C" {
-typedef BOOL DRIVER_CALL DriverEnabledFunction(void);
-typedef int32_t DRIVER_CALL DriverStatusFunction(uint32_t device);
-typedef BOOL DRIVER_CALL DriverDeviceFunction(uint32_t device);  // AcquireVJD and ResetVJD
-typedef void DRIVER_CALL DriverRelinquishFunction(uint32_t device);
-typedef BOOL DRIVER_CALL DriverUpdateFunction(uint32_t device, void* report);
+DRIVER_FUNCTIONS(DRIVER_FUNCTION_TYPE)
 }
+#undef DRIVER_FUNCTION_TYPE
+
+#define DRIVER_COUNT_ONE(...) +1
+enum { kDriverFunctionCount = 0 DRIVER_FUNCTIONS(DRIVER_COUNT_ONE) };
+#undef DRIVER_COUNT_ONE
 
 // Every call the feeder makes to the driver goes through one of these tables, so the feeder
 // never knows whether it talks to the library, to a driver that is not there, or to a test.
 // Each entry is named after the driver function it stands for; none is ever null.
 struct DriverTable {
-    DriverEnabledFunction* vJoyEnabled;
-    DriverStatusFunction* GetVJDStatus;
-    DriverDeviceFunction* AcquireVJD;
-    DriverRelinquishFunction* RelinquishVJD;
-    DriverDeviceFunction* ResetVJD;
-    DriverUpdateFunction* UpdateVJD;
+#define DRIVER_TABLE_ENTRY(name, ...) name##Function* name;
+    DRIVER_FUNCTIONS(DRIVER_TABLE_ENTRY)
+#undef DRIVER_TABLE_ENTRY
 };
+
+// The names of the table's entries, in its order.
+extern const char* const DriverFunctionNames[kDriverFunctionCount];
 
 // The driver that is not there: vJoyEnabled answers FALSE, GetVJDStatus 0, the others do
 // nothing and answer FALSE. What the binding leaves when the library or a function is missing.

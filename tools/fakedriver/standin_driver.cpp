@@ -12,15 +12,12 @@
 
 #define STANDIN_EXPORT extern "C" __declspec(dllexport)
 
-// Declared with the program's own types for the six functions, so an export that drifts from
+// Declared from the program's own list of the driver's functions, so an export that drifts from
 // what the program calls through its driver table fails to build here instead of misbehaving
 // under Wine.
-STANDIN_EXPORT DriverEnabledFunction vJoyEnabled;
-STANDIN_EXPORT DriverStatusFunction GetVJDStatus;
-STANDIN_EXPORT DriverDeviceFunction AcquireVJD;
-STANDIN_EXPORT DriverRelinquishFunction RelinquishVJD;
-STANDIN_EXPORT DriverDeviceFunction ResetVJD;
-STANDIN_EXPORT DriverUpdateFunction UpdateVJD;
+#define STANDIN_DECLARATION(name, ...) STANDIN_EXPORT name##Function name;
+DRIVER_FUNCTIONS(STANDIN_DECLARATION)
+#undef STANDIN_DECLARATION
 
 namespace {
 

@@ -4,19 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/packed_fields.h"
 #include "simhost.h"
 
 uint8_t OffsetSpace[kOffsetSpaceSize];
 
 namespace {
-
-uint32_t LoadField(const uint8_t* at) {
-    uint32_t value;
-    memcpy(&value, at, sizeof value);
-    return value;
-}
-
-void StoreField(uint8_t* at, uint32_t value) { memcpy(at, &value, sizeof value); }
 
 // Copies |count| bytes of the offset space from |offset| into a read request's data area;
 // bytes past the end of the space read as zero. The common reads (up to 4 bytes, inside the

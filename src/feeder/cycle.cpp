@@ -5,12 +5,14 @@
 #include "log/log.h"
 #include "simlink/simlink.h"
 
-int CycleGuard;
 uint32_t LastCycleTime;
 uint16_t PrimedMask;
 uint32_t CycleSpacing = kDefaultPollPeriod / 2;
 
 namespace {
+
+// Set while a cycle runs: a box inside its exchange dispatches timer ticks on this same thread.
+int CycleGuard;
 
 // Reused for every device of every cycle; the fields no control feeds stay zero for the run.
 DeviceReport FeedReport;

@@ -18,7 +18,6 @@ void AcquisitionPass(void);
 void RelinquishDevices(void);
 
 // --- poll-and-feed cycle ---
-extern int CycleGuard;
 extern uint32_t LastCycleTime;
 extern uint16_t PrimedMask;  // bit d-1: device d has had its reset and first report
 // Milliseconds between the starts of two cycles, at least: half the poll period (25 for 50), so

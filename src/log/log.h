@@ -68,14 +68,3 @@ void CloseLogFile(void);
 // the handler then only pauses before the system ends the process.
 typedef void (*ConsoleCloseAction)(void);
 extern ConsoleCloseAction OnConsoleClose;
-
-// Internal to the log, exposed for its tests.
-// Creates (truncating) base name + ".log" and writes the opening banner, which opens the console.
-// On failure no file is open and nothing is reported; the next line tries again. The caller holds
-// the log's lock.
-void OpenLogFile(void);
-void ReopenConsole(int closeOnly);
-// Writes bytes that already reached the log file to the console, opening one if none is open.
-// The caller holds the log's lock.
-void MirrorToConsole(const void* bytes, uint32_t length);
-BOOL WINAPI ConsoleControlHandler(DWORD eventType);

@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "log/log.h"
+#include "log/log_internal.h"
 
 namespace {
 

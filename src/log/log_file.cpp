@@ -13,6 +13,7 @@
 
 #include "config/config.h"
 #include "log/log.h"
+#include "log/log_internal.h"
 #include "log/log_line.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "log/log.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 static const char kClassName[] = "Quillmere";
 

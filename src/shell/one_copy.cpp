@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "platform/ascii.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 // make it high quality of service for as long as it runs, costing a laptop's battery for nothing
 // a user could measure.
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 namespace {
 

@@ -7,13 +7,18 @@
 #include "feeder/feeder.h"
 #include "log/log.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "simlink/simlink.h"
 
+namespace {
+
+// Set by a WM_CLOSE that arrived while a warning box was up; carried out at the next tick that
+// finds the busy flag clear, so a shutdown never runs in the middle of a tick.
 int CloseHeldBack;
+// The poll timer's period as last set, and whether the system timer's resolution is raised for
+// it (only while [Options] PollPeriod sets a period below 30 ms).
 uint32_t PollPeriodInForce = kDefaultPollPeriod;
 int TimerResolutionRaised;
-
-namespace {
 
 uint32_t OptionsLoadSeen;  // MappingTableLoads when the options were last put in force
 

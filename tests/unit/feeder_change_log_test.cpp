@@ -6,6 +6,7 @@
 #include "fake_console.h"
 #include "fake_faults.h"
 #include "feeder_support.h"
+#include "log/log_internal.h"
 
 using namespace feedertest;
 

@@ -12,6 +12,7 @@
 #include "fake_files.h"
 #include "fake_journal.h"
 #include "log/log.h"
+#include "log/log_internal.h"
 #include "log_support.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "fake_mutex.h"
 #include "fake_window.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "feeder/feeder.h"
 #include "log/log.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "simlink/simlink.h"
 
 namespace {

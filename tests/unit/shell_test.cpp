@@ -18,6 +18,7 @@
 #include "fake_window.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
+#include "log/log_internal.h"
 #include "shell/shell.h"
 #include "simlink/simlink.h"
 

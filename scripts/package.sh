@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release: for each Windows preset (default both, win64 and win32) the shipped programs
 # in Release, then dist/Quillmere-<version>-<preset>.zip holding them, the commented sample
-# Quillmere.ini, README.txt for Windows users, LICENSE and SHA256SUMS. Prints each zip's size and
-# SHA-256.
+# Quillmere.ini, README.txt for Windows users (made here from README.md's sections for the user,
+# its one source), LICENSE and SHA256SUMS. Prints each zip's size and SHA-256.
 #
 #   scripts/package.sh [PRESET...]
 #
@@ -40,9 +40,10 @@ for preset in "${presets[@]}"; do
     while read -r exe; do
         [ -n "$exe" ] && entries+=("$exe=$build/bin/$exe")
     done <"$build/shipped.txt"
+    python3 packaging/readme-txt.py README.md "$build/README.txt"
     entries+=(
         "Quillmere.ini=examples/Quillmere.ini:crlf"
-        "README.txt=packaging/README.txt:crlf"
+        "README.txt=$build/README.txt:crlf"
         "LICENSE=LICENSE:crlf"
     )
     rm -f "$zip"

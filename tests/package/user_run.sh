@@ -28,7 +28,8 @@ assert bare == 0 and data.endswith(b"\r\n"), "$text: %d lines without CR LF" % b
 assert all(b < 0x80 for b in data), "$text: not plain ASCII"
 PY
 done
-for heading in Install Start Configure "Read the log" Stop Troubleshooting Uninstall; do
+for heading in "Using Quillmere on Windows" Troubleshooting "On Windows 10 and 11" Configuration Options \
+    "Checking a configuration: quillmere-check" "The log and the console" "Charting a run: quillmere-plot"; do
     grep -q "^$heading"$'\r'"\$" "$dir/README.txt" || qm_fail "README.txt has no section $heading"
 done
 

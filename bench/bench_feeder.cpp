@@ -23,6 +23,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "config/paths.h"
 #include "fake_clock.h"
 #include "fake_driver_table.h"
 #include "fake_ipc.h"

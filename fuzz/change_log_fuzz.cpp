@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "config/paths.h"
 #include "fake_journal.h"
 #include "feeder/feeder.h"
 #include "log/log.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "config/config.h"
+#include "config/paths.h"
+#include "config/settings.h"
 
 enum {
     kCheckNameSize = 64,       // a section or key name as shown; longer names are cut

@@ -2,7 +2,7 @@
 // (the .ini and the .log) is this name plus a 4-character suffix written at BaseNameLength.
 #include <cstring>
 
-#include "config/config.h"
+#include "config/paths.h"
 
 char BaseName[kBaseNameSize];
 int32_t BaseNameLength;

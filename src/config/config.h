@@ -1,6 +1,7 @@
-// Mapping configuration: the base name of the program's files, the MappingTable that says for
-// each device and control which simulator offset feeds it, and the loader that fills the table
-// from the .ini file beside the executable whenever that file has been written.
+// Mapping configuration: the MappingTable that says for each device and control which simulator
+// offset feeds it, and the loader that fills the table from the .ini file beside the executable
+// whenever that file has been written. The file's name is in config/paths.h, the settings beside
+// the devices' sections in config/settings.h.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,6 @@
 enum {
     kDeviceCount = 16,     // device numbers run from 1 to 16
     kControlCount = 16,    // control index 0 to 15, in ControlKey order
-    kValueTextSize = 128,  // a profile read returns at most 127 characters and a NUL
-    kBaseNameSize = MAX_PATH + 4,  // the module path plus room for ".ini"/".log" and the NUL
 };
 
 // Control indices, in the order of the keys of a device section.
@@ -40,74 +39,6 @@ extern int FirstLoadFlag;        // set until the first load that reads the file
 // Counts the loads that rebuilt the table, so whatever is worked out from the table once per load
 // can tell when to work it out again.
 extern uint32_t MappingTableLoads;
-
-extern char BaseName[kBaseNameSize];  // executable path cut at its last '.'
-extern int32_t BaseNameLength;        // where ".ini" or ".log" is written
-extern char IniPath[kBaseNameSize];   // BaseName + ".ini"
-
-// The sections of settings beside the devices'. [Logging] holds the log's switch and the console's
-// place, which the program writes itself; [Options] holds settings beyond the mapping, each one
-// opt-in: without the section, or with a key missing or a value the loader does not take, every
-// one of them stays at the value that gives the program's behaviour without it. Both are read at
-// every load.
-inline constexpr char kLoggingSection[] = "Logging";
-inline constexpr char kOptionsSection[] = "Options";
-
-// Every key of the two sections: the one list of what is read there (a tool explaining a file
-// names any other key as read by nothing).
-enum SettingKey {
-    kSettingLogConsole,            // [Logging] missing, empty or beginning with yes: log and console on
-    kSettingConsoleWindow,         // [Logging] "left,top,right,bottom": where the console opens
-    kSettingConsoleWindowTopMost,  // [Logging] written with ConsoleWindow, never read
-    kSettingFollowSimulator,       // [Options] beginning with yes: wait for the simulator; else no
-    kSettingPollPeriod,            // [Options] 10..1000 ms; anything else: kDefaultPollPeriod
-    kSettingCount,
-};
-struct SettingKeyName {
-    const char* section;
-    const char* name;
-};
-extern const SettingKeyName SettingKeys[kSettingCount];
-
-// The profile read of |key| that every reader makes: its text into |out| ("" when missing), and
-// its length. And the write of one (the console's place).
-DWORD ReadSettingText(SettingKey key, char* out, DWORD size);
-BOOL WriteSettingText(SettingKey key, const char* text);
-
-// The readers, each the one way its key is read, so a tool that explains a configuration says
-// what the program will do.
-// 1 when key LogConsole lets the log and the console on: missing, empty, or beginning with yes.
-int32_t ReadLogConsoleSetting(void);
-// Reads key ConsoleWindow ("left,top,right,bottom") into |rect|, number by number; 1 only when all
-// four were there, the one case in which the console opens at the saved place.
-int32_t ReadConsolePlace(RECT* rect);
-// 1 when key FollowSimulator begins with yes; 0 otherwise, missing included.
-int ReadFollowSimulatorSetting(void);
-// The PollPeriod in milliseconds (ParsePollPeriod of its text); |text| (kValueTextSize bytes)
-// receives the text as read.
-uint32_t ReadPollPeriodSetting(char* text, int* outOfRange);
-
-enum {
-    kDefaultPollPeriod = 50,  // milliseconds: the poll timer's period when no valid one is set
-    kMinPollPeriod = 10,
-    kMaxPollPeriod = 1000,
-    // Below this period the system timer's own tick (about 15.6 ms on Windows unless a program
-    // raises its resolution) would decide when a poll comes: the shell raises the resolution.
-    kFinePollPeriodBelow = 30,
-};
-extern int FollowSimulator;   // FollowSimulator says yes: wait for the simulator, never give up
-extern uint32_t PollPeriod;   // the poll timer's period in milliseconds, 10..1000
-// The PollPeriod text of the latest load when it held a number outside 10..1000 (so the period
-// stayed 50), for the shell to log; empty otherwise.
-extern char RejectedPollPeriod[kValueTextSize];
-
-// The PollPeriod value |text| (as the profile read returns it) in milliseconds: a whole decimal
-// number from 10 to 1000, blanks around it allowed. Anything else gives 50; |outOfRange| is set
-// when |text| was such a number outside 10..1000, cleared otherwise (empty text, letters, ...).
-// |notANumber|, when given, is set when |text| holds more than blanks but no whole number
-// ("20ms", "fast"), cleared otherwise: the program takes 50 for it without a word, so a tool that
-// explains a configuration must be able to say so.
-uint32_t ParsePollPeriod(const char* text, int* outOfRange, int* notANumber = nullptr);
 
 // The sixteen key names of a device section, in control-index order.
 extern const char* const ControlKeyNames[kControlCount];
@@ -153,25 +84,6 @@ struct KeyReading {
 // tool see exactly what the loader saw and decided, without a second reader of the file.
 extern void (*WatchKeyReading)(const KeyReading* reading);
 
-// The program's own files, as its tools look for them beside themselves: the program names its
-// files after itself (the base name), and ships as Quillmere.exe.
-inline constexpr char kProgramIniName[] = "Quillmere.ini";
-inline constexpr char kProgramLogName[] = "Quillmere.log";
-
-// The path of |module|'s file (null: the running program's executable) into |out| (|size| bytes),
-// cut to |size| - 1 characters; the empty string when the system gives none. Returns its length.
-uint32_t ReadProgramPath(HINSTANCE module, char* out, uint32_t size);
-// Where the file name in |path| begins: after its last '\\', '/' or ':' (a drive's "C:"); 0 when
-// it has none.
-size_t FileNameStart(const char* path);
-// |name| in the folder of |path| into |out|, cut to fit: the file beside the program at |path|.
-// A |path| without a folder gives |name| alone, in the current folder.
-void FormatFileBeside(char* out, size_t size, const char* path, const char* name);
-
-// Fills BaseName and BaseNameLength from the module path of |instance|: the path up to its last
-// '.', or the empty string when the path has none. Called once, first thing at start-up.
-void DeriveBaseName(HINSTANCE instance);
-
 // Rebuilds IniPath, then reloads the MappingTable from it when this is the first load that finds
 // the file or when the file's archive attribute says it has been written since the last load.
 // A load clears the table first; the two masks only ever gain bits. Silent: logs nothing.
@@ -182,11 +94,6 @@ void LoadConfiguration(void);
 // are left untouched, so a tool can read the configuration the way the program does without
 // keeping the running program from seeing the user's last save.
 void ReadMappingFile(void);
-
-// The one rule of every Yes/No key (POVswitch, LogConsole): true when |value| begins with "yes"
-// in any case ("Yes", "YES please"); anything else, "Ye" and "true" included, is no. Callers that
-// treat a missing or empty value as yes (LogConsole) say so themselves.
-bool SaysYes(const char* value);
 
 // Reads hexadecimal digits from |text| until the first other character, modulo 2^32. No prefix,
 // no sign; no digits give 0.

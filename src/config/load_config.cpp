@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/paths.h"
+#include "config/settings.h"
 
 MappingEntry MappingTable[kDeviceCount + 1][kControlCount];
 uint16_t ConfiguredMask;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "platform/ascii.h"
 
 // Control indices from Btns2 on may be written as a bare offset: they need no size.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/config.h"
+#include "config/paths.h"
 
 uint32_t ReadProgramPath(HINSTANCE module, char* out, uint32_t size) {
     if (size == 0) return 0;

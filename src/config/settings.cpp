@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/paths.h"
+#include "config/settings.h"
 
 const SettingKeyName SettingKeys[kSettingCount] = {
     {kLoggingSection, "LogConsole"},

@@ -1,6 +1,7 @@
 // The poll-and-feed cycle: one exchange with the simulator reads every configured offset, then
 // each configured device gets its report built, sent to the driver and passed to the change log.
 #include "config/config.h"
+#include "config/settings.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
 #include "simlink/simlink.h"

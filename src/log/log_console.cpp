@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "log/log.h"
 #include "log/log_internal.h"
 

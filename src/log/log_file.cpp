@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/config.h"
+#include "config/paths.h"
+#include "config/settings.h"
 #include "log/log.h"
 #include "log/log_internal.h"
 #include "log/log_line.h"

@@ -2,7 +2,7 @@
 // program writes, and beside that log a page of the same name.
 #include <cstring>
 
-#include "config/config.h"
+#include "config/paths.h"
 #include "plot/plot.h"
 
 std::string DefaultLogPath(const char* programPath) {

@@ -1,6 +1,6 @@
 // The entry point: derive the base name, register the class, create the hidden window and run
 // the message loop until the window is gone.
-#include "config/config.h"
+#include "config/paths.h"
 #include "log/log.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"

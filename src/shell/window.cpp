@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
 #include "shell/shell.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/paths.h"
 
 static void DumpFile(const char* path) {
     // Fresh state for every file, as at the start of a run.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "config_fixture.h"
 #include "fake_files.h"
 #include "fake_journal.h"

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/paths.h"
+#include "config/settings.h"
 #include "config_fixture.h"
 #include "fake_files.h"
 #include "fake_journal.h"

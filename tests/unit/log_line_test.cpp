@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/paths.h"
 #include "fake_clock.h"
 #include "fake_console.h"
 #include "fake_files.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "config/paths.h"
 #include "fake_files.h"
 #include "fake_journal.h"
 

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/paths.h"
+#include "config/settings.h"
 #include "fake_clock.h"
 #include "fake_driver_table.h"
 #include "fake_faults.h"

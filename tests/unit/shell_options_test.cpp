@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "fake_boxes.h"
 #include "fake_clock.h"
 #include "fake_driver_table.h"

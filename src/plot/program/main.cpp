@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "config/config.h"
+#include "config/paths.h"
 #include "plot/plot.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/paths.h"
 #include "log/log.h"
 
 int main(int argc, char** argv) {

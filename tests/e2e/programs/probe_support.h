@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/paths.h"
 #include "simlink/simlink.h"
 
 // Uses |base| (a path without ".ini") as the base name and loads its configuration.

@@ -28,7 +28,14 @@ struct MappingEntry {
     int32_t initialValue;    // field 3: stands in for the value in a device's first report
     uint16_t sourceOffset;   // field 1: simulator offset; 0 means no read is ever queued
     int8_t size;             // field 2: -4..4; magnitude = bytes read, negative = signed
-    uint8_t valueBuffer[4];  // raw bytes read at the offset, least significant first
+    // Field 2 was F4 or F8: the value is an IEEE single (size 4) or double (size 8), and fields
+    // 3 to 5 are the real numbers below (the three integer fields then stay 0).
+    uint8_t floating;
+    double realInitial;      // field 3 of a floating source
+    double realFirstEnd;     // field 4
+    double realSecondEnd;    // field 5; never equal to the first once accepted, unless too large
+                             // for one more to make a difference (2^53 and beyond)
+    uint8_t valueBuffer[8];  // raw bytes read at the offset, least significant first
 };
 
 // Indexed directly by device number (1..16; row 0 is never used) and control index.
@@ -52,7 +59,9 @@ enum ParseOutcome {
     kKeyAccepted = 0,
     kSkippedOffsetZero,  // the offset read as hexadecimal gave 0
     kSkippedNoComma,     // no comma, and this control needs a size (X..T, Btns1)
-    kSkippedSizeZero,    // the size field gives 0 in its low 8 bits
+    kSkippedSizeZero,    // the size field gives 0 in its low 8 bits (or is F and neither 4 nor 8)
+    kSkippedFloatButtons,   // F4 or F8 on a button group: bits are not read from a real number
+    kSkippedFloatSwitchHat, // F4 or F8 on a hat of a device with 4-way hats (POVswitch=Yes)
 };
 
 // What the parse made of a value beyond the entry: what was written before a rule changed it.
@@ -62,6 +71,7 @@ struct ParseNotes {
     int32_t sizeRead;      // the size field as read, before its low 8 bits were taken and clamped
     int32_t fieldsGiven;   // how many fields the value holds, 1 to 5 (the offset is field 1)
     int32_t rangeEndsMoved;  // 1 when the range ends were equal and the second was moved one up
+    int32_t floatRead;     // 1 when field 2 began with F: sizeRead is then the number after it
 };
 
 // The key a KeyReading reports when it is not one of the sixteen control keys.
@@ -98,6 +108,12 @@ void ReadMappingFile(void);
 // Reads hexadecimal digits from |text| until the first other character, modulo 2^32. No prefix,
 // no sign; no digits give 0.
 uint32_t ParseHex(const char* text);
+
+// Reads a real number in the C locale whatever the user's: blanks, an optional sign, digits, an
+// optional fraction and an optional exponent; nothing else (no inf, nan or hexadecimal form), and
+// text after the number is ignored. No digits give 0; a magnitude past the largest double gives
+// an infinity, one below the smallest a zero, both with the sign written.
+double ParseReal(const char* text);
 
 // Reads a decimal number the way atoi does (leading white space, optional sign, digits), wrapping
 // modulo 2^32 instead of overflowing. No digits give 0.

@@ -55,6 +55,11 @@ static void LoadDeviceSection(int device) {
         value[sizeof value - 1] = '\0';  // the read terminates it; a short read must not matter
         ParseNotes notes;
         ParseOutcome outcome = ParseControlValue(value, control, entry, &notes);
+        // A 4-way hat takes a direction code from a byte; a real number gives none.
+        if (outcome == kKeyAccepted && entry->floating && control >= kControlPov1 && (PovSwitchMask & bit)) {
+            *entry = MappingEntry{};
+            outcome = kSkippedFloatSwitchHat;
+        }
         if (outcome == kKeyAccepted) ConfiguredMask |= bit;
         if (WatchKeyReading != nullptr) {
             KeyReading reading = {device, control, value, length, outcome, &notes, entry};

@@ -1,6 +1,8 @@
 // Parsing one control key's value: "offset,size,initial,first,second", offset in hexadecimal
 // without a prefix, the rest decimal or hexadecimal after an 'x'. The rules are deliberately
 // literal (a 0x prefix reads as 0, a size is taken modulo 256), since users' files rely on them.
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "config/config.h"
@@ -38,6 +40,63 @@ static int32_t ParseField(const char* p) {
     return ParseDecimal(p);
 }
 
+double ParseReal(const char* text) {
+    const char* start = SkipBlanks(text);
+    const char* p = start;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    const char* mantissa = p;
+    int digits = 0;
+    int leadingDigits = -1;  // digits before the point once leading zeros are passed: the magnitude
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        ++digits;
+        if (leadingDigits >= 0 || *p != '0') ++leadingDigits;
+    }
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p) ++digits;
+    }
+    if (digits == 0) return 0.0;
+    const char* end = p;
+    int32_t exponent = 0;
+    if (*p == 'e' || *p == 'E') {
+        const char* e = p + 1;
+        bool below = *e == '-';
+        if (*e == '+' || *e == '-') ++e;
+        if (*e >= '0' && *e <= '9') {
+            for (; *e >= '0' && *e <= '9'; ++e) {
+                if (exponent < 100000) exponent = exponent * 10 + (*e - '0');  // far past any double
+            }
+            if (below) exponent = -exponent;
+            end = e;
+        }
+    }
+    // The conversion itself is the standard library's, correctly rounded and free of the locale;
+    // the syntax above is ours, since the library's would also take "inf", "nan" and hex forms.
+    double value = 0.0;
+    std::from_chars_result read = std::from_chars(mantissa, end, value);
+    if (read.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: which one, the number's magnitude says.
+        value = (int64_t)leadingDigits + exponent > 0 ? HUGE_VAL : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+// A field after the size of a floating source: an 'x' or 'X' introduces hexadecimal, taken as the
+// integer it gives an integer source; anything else is a real number.
+static double ParseRealField(const char* p) {
+    p = SkipSpaces(p);
+    if (*p == 'x' || *p == 'X') return (double)(int32_t)ParseHex(p + 1);
+    return ParseReal(p);
+}
+
+// Field 2 of a floating source: "F" (or "f") right before a decimal number of bytes, which
+// must be 4 or 8. Returns the number (|text| at the F).
+static int32_t ReadFloatSize(const char* text) {
+    int32_t bytes = 0;
+    for (const char* p = text + 1; *p >= '0' && *p <= '9' && bytes < 1000; ++p) bytes = bytes * 10 + (*p - '0');
+    return bytes;
+}
+
 // The parse itself; |notes| is always filled, so the rules need no test of whether it is wanted.
 static ParseOutcome ParseValueNoting(const char* text, int controlIndex, MappingEntry* entry,
                                     ParseNotes* notes) {
@@ -50,6 +109,33 @@ static ParseOutcome ParseValueNoting(const char* text, int controlIndex, Mapping
     const char* comma = strchr(text, ',');
     if (comma == nullptr) {
         if (controlIndex < kFirstBareControl) return kSkippedNoComma;
+    } else if (const char* f = SkipBlanks(comma + 1); *f == 'F' || *f == 'f') {
+        // A floating source: a form the integer rules below read as size 0 and skip.
+        notes->floatRead = 1;
+        notes->sizeRead = ReadFloatSize(f);
+        notes->fieldsGiven = 2;
+        if (notes->sizeRead != 4 && notes->sizeRead != 8) return kSkippedSizeZero;
+        if (controlIndex >= kControlBtns1 && controlIndex <= kControlBtns4) return kSkippedFloatButtons;
+        parsed.size = (int8_t)notes->sizeRead;
+        parsed.floating = 1;
+        double* fields[3] = {&parsed.realInitial, &parsed.realFirstEnd, &parsed.realSecondEnd};
+        const char* field = comma + 1;
+        for (int k = 0; k < 3; ++k) {
+            comma = strchr(field, ',');
+            if (comma == nullptr) break;
+            field = comma + 1;
+            *fields[k] = ParseRealField(field);
+            notes->fieldsGiven = 3 + k;
+        }
+        // Equal ends are moved apart as an integer source's are; at 2^53 and beyond one more is
+        // the same double, and the axis then gives 0 as for any empty range.
+        if (parsed.realFirstEnd == parsed.realSecondEnd) {
+            parsed.realSecondEnd += 1.0;
+            notes->rangeEndsMoved = 1;
+        }
+        parsed.sourceOffset = (uint16_t)offset;
+        *entry = parsed;
+        return kKeyAccepted;
     } else {
         notes->sizeRead = ParseDecimal(comma + 1);
         notes->fieldsGiven = 2;

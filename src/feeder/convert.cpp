@@ -2,10 +2,18 @@
 // 1..32768, button groups masked to their size, and hats either continuous (hundredths of a
 // degree) or packed 4-way codes. Plain code on purpose: the cycle's benchmark measured no saving
 // worth a second path (BENCHMARKS.md, "The cycle against its honest floor").
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "config/config.h"
 #include "feeder/feeder.h"
+
+// Real numbers are converted in double precision on both builds: the 32-bit one must not keep
+// intermediates in the x87's wider registers (0.015 x 100 is 1.5 in double, 1.4999... there), so
+// it is built for SSE2 arithmetic, and this holds it to that.
+static_assert(FLT_EVAL_METHOD == 0, "floating-point expressions must be evaluated in their own type");
 
 namespace {
 
@@ -57,6 +65,50 @@ int32_t ScaleAxis(const MappingEntry* entry, int32_t raw) {
     return (int32_t)(first > second ? g : kAxisTop + 1 - g);
 }
 
+// The value of a floating source: its 4 bytes as a single, or its 8 as a double.
+double ReadReal(const MappingEntry* entry) {
+    if (entry->size == 4) {
+        float single;
+        memcpy(&single, entry->valueBuffer, sizeof single);
+        return single;
+    }
+    double value;
+    memcpy(&value, entry->valueBuffer, sizeof value);
+    return value;
+}
+
+// |raw| of a floating source on 1..32768 the way ScaleAxis scales an integer: the second end's
+// side 1, the first's 32768, a value past an end (an infinity too) that end. 0 for an entry
+// without a source, or whose ends are equal or too far apart for their difference to be a
+// number. |raw| is not a NaN.
+int32_t ScaleRealAxis(const MappingEntry* entry, double raw) {
+    double first = entry->realFirstEnd, second = entry->realSecondEnd;
+    double lo = first < second ? first : second;
+    double hi = first < second ? second : first;
+    double span = hi - lo;
+    if (entry->sourceOffset == 0 || !(span > 0.0) || std::isinf(span)) return 0;
+    int64_t g;  // counted from the lower end
+    if (raw < lo) {
+        g = 1;
+    } else if (raw > hi) {
+        g = kAxisTop;
+    } else {
+        // Half away from zero, on a quantity that is never negative.
+        g = 1 + (int64_t)std::floor((raw - lo) / span * (double)(kAxisTop - 1) + 0.5);
+    }
+    return (int32_t)(first > second ? g : kAxisTop + 1 - g);
+}
+
+// A continuous hat from degrees: hundredths of a degree rounded half away from zero, taken into
+// 0..35999; centred for a NaN or an infinity.
+uint32_t RealHat(double degrees) {
+    double hundredths = std::round(degrees * 100.0);
+    if (!std::isfinite(hundredths)) return kHatCentred;
+    double turn = std::fmod(hundredths, (double)kFullCircle);  // exact, and of the sign of hundredths
+    if (turn < 0) turn += kFullCircle;
+    return (uint32_t)turn % (uint32_t)kFullCircle;  // -0.0 and a remainder of -0.0 + 36000 alike
+}
+
 // A 4-way hat's code from its value buffer's first byte: 255 centred (0xF), else 0..3.
 uint32_t HatCode(const MappingEntry* entry) {
     uint8_t b = entry->valueBuffer[0];
@@ -67,9 +119,24 @@ uint32_t HatCode(const MappingEntry* entry) {
 
 void ConvertAxes(int device, DeviceReport* report) {
     bool primed = IsPrimed(device);
+    const DeviceReport* last = LastSentReport(device);
     for (int control = kControlX; control <= kControlT; ++control) {
         const MappingEntry* entry = &MappingTable[device][control];
-        *ReportAxis(report, control) = ScaleAxis(entry, primed ? ReadSized(entry) : entry->initialValue);
+        int32_t* axis = ReportAxis(report, control);
+        if (!entry->floating) {
+            *axis = ScaleAxis(entry, primed ? ReadSized(entry) : entry->initialValue);
+            continue;
+        }
+        double raw = primed ? ReadReal(entry) : entry->realInitial;
+        if (!std::isnan(raw)) {
+            *axis = ScaleRealAxis(entry, raw);
+        } else if (last != nullptr && last->device != 0) {
+            // No number to scale: the axis stays where the device's last report had it.
+            DeviceReport previous = *last;
+            *axis = *ReportAxis(&previous, control);
+        } else {
+            *axis = ScaleRealAxis(entry, entry->realInitial);
+        }
     }
 }
 
@@ -89,6 +156,10 @@ void ConvertHats(int device, uint32_t pov[4]) {
         for (int k = 0; k < 4; ++k) pov[k] = kHatCentred;
     } else if (!((PovSwitchMask >> (device - 1)) & 1u)) {
         for (int k = 0; k < 4; ++k) {
+            if (hats[k].floating) {
+                pov[k] = RealHat(ReadReal(&hats[k]));
+                continue;
+            }
             int32_t v = (int32_t)ReadValueBuffer(&hats[k]);
             pov[k] = v < 0 ? kHatCentred : (uint32_t)(v % kFullCircle);
         }

@@ -7,22 +7,6 @@
 #include "platform/packed_fields.h"
 #include "simlink/simlink.h"
 
-namespace {
-
-// Copies 1 to 4 bytes with fixed-size moves: a copy per read of every cycle, too short to be
-// worth a call into the library's general copy. A count of 0 copies nothing.
-void CopyValue(uint8_t* to, const uint8_t* from, uint32_t count) {
-    switch (count) {
-    case 4: memcpy(to, from, 4); break;
-    case 3: memcpy(to, from, 3); break;
-    case 2: memcpy(to, from, 2); break;
-    case 1: to[0] = from[0]; break;
-    default: break;
-    }
-}
-
-}  // namespace
-
 void DecodeBlock(uint8_t* block, size_t size) {
     size_t at = 0;
     while (size - at >= sizeof(uint32_t)) {
@@ -36,7 +20,7 @@ void DecodeBlock(uint8_t* block, size_t size) {
             if (count > room - kReadRequestHeader) return;
             if (count != 0 && count <= kMaxReadCount) {
                 uint8_t* buffer = ValueBufferFromReference(destination);
-                if (buffer != nullptr) CopyValue(buffer, block + at + kReadRequestHeader, count);
+                if (buffer != nullptr) memcpy(buffer, block + at + kReadRequestHeader, count);
             }
             at += kReadRequestHeader + (size_t)count;
         } else if (kind == kWriteRequestKind) {

@@ -89,14 +89,7 @@ void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
     StoreField(NextWrite + 4, offset);
     StoreField(NextWrite + 8, count);
     StoreField(NextWrite + 12, destination);
-    if (count <= kMaxReadCount) {
-        // One zero word covers every count this system asks for; what it writes past a shorter
-        // record lies inside the view (room for the terminator was checked above) and is
-        // overwritten by the next record or the terminator.
-        StoreField(NextWrite + kReadRequestHeader, 0);
-    } else {
-        memset(NextWrite + kReadRequestHeader, 0, count);
-    }
+    memset(NextWrite + kReadRequestHeader, 0, count);
     NextWrite += record;
 }
 

@@ -19,7 +19,7 @@ enum {
     kReadRequestHeader = 16,    // kind, offset, count, destination
     kWriteRequestHeader = 12,   // kind, offset, count
     kBlockTerminatorSize = 4,   // the zero word that ends a block
-    kMaxReadCount = 4,          // the most bytes a read request of this system asks for
+    kMaxReadCount = 8,          // the most bytes a read request of this system asks for: a double
 };
 
 // The simulator's main window (class "FS98MAIN"), found by the first poll tick; never cleared.
@@ -64,8 +64,8 @@ void CloseLink(void);
 // Decodes a block of |size| bytes the host has answered: copies each read request's data to the
 // value buffer its destination names. The block came from another process: nothing outside it is
 // read or written, and a record that cannot be trusted ends the walk or copies nothing. Read
-// requests copy 1 to 4 bytes to the buffer their reference names, write requests are stepped
-// over, a terminator ends the walk, an unknown kind is overwritten with 0 so the block reads as
+// requests copy 1 to kMaxReadCount bytes to the buffer their reference names, write requests are
+// stepped over, a terminator ends the walk, an unknown kind is overwritten with 0 so the block reads as
 // ended there, and a record whose header or data would run past |size| ends the walk with nothing
 // of it read.
 void DecodeBlock(uint8_t* block, size_t size);

@@ -16,7 +16,7 @@ inline uint32_t Word(const uint8_t* at) {
 }
 
 // Walks |block| (|size| bytes) from its start: a read request (kind 1: kind, offset, count,
-// destination, then count bytes) copies its data when the count is 1 to 4 and the destination,
+// destination, then count bytes) copies its data when the count is 1 to 8 (a double) and the destination,
 // less one, is the position of an entry of rows 1..16 of |table|; a write request (kind 2: kind,
 // offset, count, then count bytes) is stepped over; kind 0 ends the walk; any other kind is
 // overwritten with 0 and ends it; a record whose header or data does not fit ends it untouched.
@@ -33,7 +33,7 @@ inline void DecodeBlock(uint8_t* block, size_t size, MappingEntry (*table)[kCont
             if (at + 16 + count > size) return;
             bool named = Word(block + at + 12) != 0 && position >= kControlCount &&
                          position < (uint64_t)(kDeviceCount + 1) * kControlCount;
-            if (count >= 1 && count <= 4 && named) {
+            if (count >= 1 && count <= 8 && named) {
                 uint8_t* buffer = table[position / kControlCount][position % kControlCount].valueBuffer;
                 for (uint64_t i = 0; i < count; ++i) buffer[i] = block[at + 16 + i];
             }

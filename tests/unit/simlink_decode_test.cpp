@@ -37,9 +37,16 @@ struct Block {
 
 uint32_t Ref(int device, int control) { return ValueBufferReference(device, control); }
 
+// The entry's whole value buffer: room for a double.
 std::vector<uint8_t> Buffer(int device, int control) {
     const uint8_t* b = MappingTable[device][control].valueBuffer;
-    return std::vector<uint8_t>(b, b + 4);
+    return std::vector<uint8_t>(b, b + sizeof MappingTable[device][control].valueBuffer);
+}
+
+// |bytes| and then zeros, as long as a value buffer.
+std::vector<uint8_t> Padded(std::vector<uint8_t> bytes) {
+    bytes.resize(sizeof MappingTable[0][0].valueBuffer, 0);
+    return bytes;
 }
 
 // Decodes a copy of |block| held in memory of exactly its size; returns the copy afterwards. With |byOracle| the copy is decoded by
@@ -92,8 +99,11 @@ std::vector<DecodeCase> Cases() {
          Block().Field(0xFFFFFFFF).Read(1, Ref(4, 2), {2}).Field(0), {}, 0},
         {"terminator ends the walk", Block().Field(0).Read(1, Ref(4, 3), {2}), {}, none},
         // Damaged blocks.
-        {"count above 4 copies nothing",
-         Block().Read(5, Ref(5, 0), {1, 2, 3, 4, 5}).Read(1, Ref(5, 1), {6}).Field(0), {{5, 1, {6, 0, 0, 0}}}, none},
+        {"count 8 copies a double's eight bytes",
+         Block().Read(8, Ref(5, 3), {1, 2, 3, 4, 5, 6, 7, 8}).Field(0), {{5, 3, {1, 2, 3, 4, 5, 6, 7, 8}}}, none},
+        {"count 5 copies five bytes", Block().Read(5, Ref(5, 4), {1, 2, 3, 4, 5}).Field(0), {{5, 4, {1, 2, 3, 4, 5}}}, none},
+        {"count above 8 copies nothing",
+         Block().Read(9, Ref(5, 0), {1, 2, 3, 4, 5, 6, 7, 8, 9}).Read(1, Ref(5, 1), {6}).Field(0), {{5, 1, {6, 0, 0, 0}}}, none},
         {"reference past the table copies nothing",
          Block().Read(2, Ref(16, 15) + 1, {1, 2}).Read(1, Ref(5, 2), {3}).Field(0), {{5, 2, {3, 0, 0, 0}}}, none},
         {"reference to row 0 copies nothing", Block().Read(2, Ref(0, 15), {1, 2}).Field(0), {}, none},
@@ -124,9 +134,9 @@ TEST(DecodeBlock, CopiesStepsOverAndStopsAsTheBlockSays) {
         EXPECT_EQ(after, expectedBytes) << c.name << ": the block itself changed unexpectedly";
         for (int device = 0; device <= kDeviceCount; ++device) {
             for (int control = 0; control < kControlCount; ++control) {
-                std::vector<uint8_t> expected(4, 0);
+                std::vector<uint8_t> expected = Padded({});
                 for (const Expectation& e : c.expected) {
-                    if (e.device == device && e.control == control) expected = e.value;
+                    if (e.device == device && e.control == control) expected = Padded(e.value);
                 }
                 EXPECT_EQ(Buffer(device, control), expected)
                     << c.name << ": value buffer of device " << device << " control " << control;
@@ -253,9 +263,9 @@ TEST(DecodeBlock, RecordsSharingABufferAreCopiedInRecordOrder) {
     answer.resize(kLinkViewSize, 0);
     std::vector<uint8_t> walked = DecodeOneWay(answer, kLinkViewSize, true);
     std::vector<uint8_t> decoded = DecodeOneWay(answer, kLinkViewSize, false);
-    EXPECT_EQ(Buffer(2, kControlZ), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4}))
+    EXPECT_EQ(Buffer(2, kControlZ), Padded({0xA1, 0xA2, 0xA3, 0xA4}))
         << "the second record's four bytes over the first's two";
-    EXPECT_EQ(Buffer(2, kControlU), (std::vector<uint8_t>{0xC1, 0xC2, 0, 0}));
+    EXPECT_EQ(Buffer(2, kControlU), Padded({0xC1, 0xC2}));
     EXPECT_TRUE(walked == decoded) << "the decoder left the table or the block otherwise than the walk";
 }
 

@@ -14,7 +14,7 @@ const char* const kVerdictNames[] = {"used", "adjusted", "reads nothing", "skipp
 int IsPrintable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 // Writes |text| with every byte outside printable ASCII as \xNN. The bytes between escapes go out
-// a run at a time: a hostile file gives a thousand warnings, each of a hundred characters.
+// a run at a time: a hostile file gives tens of thousands of warnings, each of a hundred characters.
 void PutText(FILE* out, const std::string& text) {
     const unsigned char* p = (const unsigned char*)text.c_str();
     while (*p != '\0') {

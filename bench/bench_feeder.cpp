@@ -466,6 +466,10 @@ void BM_FloorUnchanged(benchmark::State& state) { TimeFloor(state, 0); }
 void BM_ClientSomeChanging(benchmark::State& state) { TimeClient(state, 1); }
 void BM_FloorSomeChanging(benchmark::State& state) { TimeFloor(state, 1); }
 BENCHMARK(BM_ClientUnchanged);
+// Fixed counts for an instruction count under callgrind: the difference between the two runs is
+// 1000 cycles' instructions, set-up cancelled out.
+BENCHMARK(BM_ClientUnchanged)->Iterations(1000);
+BENCHMARK(BM_ClientUnchanged)->Iterations(2000);
 BENCHMARK(BM_FloorUnchanged);
 BENCHMARK(BM_ClientSomeChanging);
 BENCHMARK(BM_FloorSomeChanging);

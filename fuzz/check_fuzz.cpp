@@ -2,7 +2,8 @@
 // the program's LoadConfiguration loads (as at start) and quillmere-check then checks. Every
 // verdict must agree with what the load put in the table: a skipped key left its entry all zero,
 // a key that reads nothing has no offset or no size, a used or adjusted one reads at least a byte
-// at the offset the check names; the masks and the reads per exchange must match the load's; and
+// at the offset the check names; the masks, the reads per exchange and the bytes of their block
+// (a 16-byte header and the data of each, then a 4-byte terminator) must match the load's; and
 // every key the profile reads returned must stand on a line the check found. The [Options] settings
 // the check reports must be the ones the load put in force, and a file whose load left every
 // option at its default must not be given an [Options] summary unless it has the section.
@@ -89,18 +90,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("options shown for a file without them", 0, 0);
     }
 
-    uint32_t reads = 0;
+    // The row of each control key, in one pass: a large input has thousands of rows.
+    const KeyRow* rowOf[kDeviceCount + 1][kControlCount] = {};
+    for (const KeyRow& k : Result.rows) {
+        if (k.control < 0 || k.verdict == kVerdictIgnored) continue;
+        if (rowOf[k.device][k.control] != nullptr) Fail("two rows for one key", k.device, k.control);
+        rowOf[k.device][k.control] = &k;
+    }
+    uint32_t reads = 0, requestBytes = 0;
     for (int d = 1; d <= kDeviceCount; ++d) {
         for (int i = 0; i < kControlCount; ++i) {
             const MappingEntry& e = Loaded[d][i];
-            if (((configured >> (d - 1)) & 1u) && e.sourceOffset != 0) ++reads;
-            const KeyRow* row = nullptr;
-            for (int r = 0; r < Result.rowCount; ++r) {
-                const KeyRow& k = Result.rows[r];
-                if (k.device != d || k.control != i || k.verdict == kVerdictIgnored) continue;
-                if (row != nullptr) Fail("two rows for one key", d, i);
-                row = &k;
+            if (((configured >> (d - 1)) & 1u) && e.sourceOffset != 0) {
+                ++reads;
+                requestBytes += 16 + (uint32_t)(e.size < 0 ? -e.size : e.size);
             }
+            const KeyRow* row = rowOf[d][i];
             if (row == nullptr) {
                 if (!IsAllZero(e)) Fail("the load used a key the check has no row for", d, i);
                 continue;
@@ -119,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (e.sourceOffset == 0 || e.size == 0) Fail("used, but nothing is read", d, i);
                 char offset[32];
                 snprintf(offset, sizeof offset, "offset %04X", e.sourceOffset);
-                if (strstr(row->means, offset) == nullptr) Fail("the meaning names another offset", d, i);
-                if ((row->verdict == kVerdictUsed) != (row->why[0] == '\0')) Fail("used with a why", d, i);
+                if (row->means.find(offset) == std::string::npos) Fail("the meaning names another offset", d, i);
+                if ((row->verdict == kVerdictUsed) != row->why.empty()) Fail("used with a why", d, i);
                 break;
             }
             default:
@@ -129,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (Result.reads != reads) Fail("reads per exchange", 0, 0);
+    if (Result.requestBytes != (reads > 0 ? requestBytes + 4 : 0)) Fail("request bytes", 0, 0);
     // One of the two reports per input, by the input's length: both see every kind of input, and
     // the printing, a quarter of the time of a large input, is not paid twice.
     if (size & 1u) {

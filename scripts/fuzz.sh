@@ -14,9 +14,9 @@ mapfile -t areas < <(awk '!/^#/ && NF && $1 != "shell" {print $1}' cmake/subsyst
 
 out=build/fuzz
 smoke_seconds=${QM_FUZZ_SMOKE_SECONDS:-5}
-# Inputs up to 20000 bytes: past every fixed size the code keeps (the request block's 16384 bytes, a
-# scanned line's 4096 characters, the checker's 4096 key lines and 1024 rows), which libFuzzer
-# would otherwise never reach: it caps an input at the largest seed's length.
+# Inputs up to 20000 bytes: past every fixed size the code keeps (the request block's 16384 bytes)
+# and past thousands of the checker's lines, which libFuzzer would otherwise never reach: it caps
+# an input at the largest seed's length.
 max_len=${QM_FUZZ_MAX_LEN:-20000}
 # AddressSanitizer keeps freed memory unused for a while to catch a use after free; by default up
 # to 256 MiB of it, which a target that frees a lot holds on to for good. 16 MiB keeps the memory

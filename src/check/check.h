@@ -7,22 +7,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "config/paths.h"
 #include "config/settings.h"
 
 enum {
-    kCheckNameSize = 64,       // a section or key name as shown; longer names are cut
-    kCheckTextSize = 256,      // a value as written, and each explaining text
-    kCheckLineSize = 4096,     // a line of the file as scanned, from its first non-blank character;
-                               // the rest of a longer line is not looked at, and a warning says so
-    kCheckMaxSections = 512,   // sections the scan keeps; past that only the sections a load reads
-    kCheckMaxKeys = 4096,      // key lines the scan keeps; past that only the keys a load reads
-    kCheckReadSections = kDeviceCount + 2,           // the sections a load reads: devices, [Logging], [Options]
-    kCheckReadKeys = kDeviceCount * (kControlCount + 1),  // the device keys a load reads, POVswitch too
-    kCheckMaxRows = 1024,      // rows of the device tables; those of keys a load reads always fit
-    kCheckMaxWarnings = 1024,
     kCheckNotAControl = -2,    // a row's control when its key is none of a device section's keys
     kCheckLoggingSection = 0,  // a scanned section's device number when it is [Logging]
     kCheckUnreadSection = -1,  // ... when the program never reads it
@@ -32,31 +24,23 @@ enum {
 // --- the scan of the file's lines ---
 
 struct ScannedSection {
-    int line;                   // 1-based
-    char name[kCheckNameSize];  // between the brackets, trimmed
-    int device;                 // 1..16, kCheckLoggingSection, kCheckOptionsSection or kCheckUnreadSection
-    int first;                  // index of the first section of the same name (itself if first)
+    int line;          // 1-based
+    std::string name;  // between the brackets, trimmed
+    int device;        // 1..16, kCheckLoggingSection, kCheckOptionsSection or kCheckUnreadSection
+    int first;         // index of the first section of the same name (itself if first)
 };
 
 struct ScannedKey {
     int line;
-    int section;                 // index into the sections; -1 for a line before any section
-    char name[kCheckNameSize];   // before the '=', trimmed
-    char value[kCheckTextSize];  // after the '=', trimmed, one pair of quotes taken off
+    int section;        // index into the sections; -1 for a line before any section
+    std::string name;   // before the '=', trimmed
+    std::string value;  // after the '=', trimmed, one pair of quotes taken off
     int hasEquals;
 };
 
 struct FileScan {
-    ScannedSection sections[kCheckMaxSections];
-    int sectionCount;
-    ScannedKey keys[kCheckMaxKeys];
-    int keyCount;
-    int lineCount;
-    int cut;            // set when the file held more sections or keys than the scan keeps
-    int cutLine;        // the first line whose section or key the scan did not keep
-    int linesNotKept;   // section and key lines not kept
-    int longLine;       // the first line longer than kCheckLineSize after its leading blanks; 0: none
-    int longLines;      // how many lines were that long
+    std::vector<ScannedSection> sections;
+    std::vector<ScannedKey> keys;
     int byteOrderMark;  // set when the file begins with the UTF-8 byte-order mark
     int utf16;          // 1: the file begins with the UTF-16 little-endian byte-order mark and is
                         // read as UTF-16 text, as Windows reads it; 2: the big-endian mark
@@ -65,18 +49,23 @@ struct FileScan {
 // Reads |path| line by line into |scan|, laying the file out as the system's profile reading
 // does: comment lines begin with ';', a line beginning with '[' names a section, any other line
 // is a key, its name before the first '=' and its value after it. A file that begins with the
-// UTF-16 little-endian byte-order mark is UTF-16 text, as Windows reads it; a character outside
-// ASCII comes out as '?'. Past the limits above, the sections and keys a load reads are still
-// kept, so every key the program reads has its line. Returns 0 when the file cannot be opened.
+// UTF-16 little-endian byte-order mark is UTF-16 text, read in UTF-8 as the program's profile
+// calls hand it over (its manifest makes UTF-8 its code page). Every line is kept whole, however
+// many and however long. Returns 0 when the file cannot be opened.
 int ScanFile(const char* path, FileScan* scan);
+
+// UTF-16 text (|bytes|, without its byte-order mark; |bigEndian| gives the byte order) in UTF-8,
+// as Windows converts it for a program whose code page is UTF-8: a surrogate pair becomes one
+// 4-byte sequence, a surrogate without its partner U+FFFD, and an odd last byte is dropped.
+std::string ConvertUtf16ToUtf8(const std::string& bytes, bool bigEndian);
 
 // Which key of a device section |name| is, as a profile read matches key names: a control index,
 // kControlCount for POVswitch, or -1 for a name no read of a device section asks for.
-int DeviceKeySlot(const char* name);
+int DeviceKeySlot(const std::string& name);
 
 // Whether two section or key names are the same as a profile read matches them: ASCII letters
 // without regard to case, nothing else folded.
-int SameNameIgnoringCase(const char* a, const char* b);
+bool SameNameIgnoringCase(const std::string& a, const char* b);
 
 // --- the findings ---
 
@@ -92,31 +81,27 @@ struct KeyRow {
     int line;     // 0 when the scan found no line for a key the profile read returned
     int device;   // 1..16
     int control;  // 0..15, kPovSwitchKey or kCheckNotAControl
-    char key[kCheckNameSize];
-    char written[kCheckTextSize];  // the text the program reads (for other keys, as the scan saw it)
+    std::string key;
+    std::string written;  // the text the program reads (for other keys, as the scan saw it)
     int verdict;
-    char why[kCheckTextSize];      // what was adjusted, or why skipped, ignored or reading nothing
-    char means[kCheckTextSize];    // what the control does, in words
-    char fix[kCheckTextSize];      // how to write it instead; empty when there is nothing to fix
-    MappingEntry entry;            // what the load left in the table for a control key
+    std::string why;      // what was adjusted, or why skipped, ignored or reading nothing
+    std::string means;    // what the control does, in words
+    std::string fix;      // how to write it instead; empty when there is nothing to fix
+    MappingEntry entry;   // what the load left in the table for a control key
 };
 
 struct Warning {
     int line;  // 0 when it is about the file as a whole
-    char text[kCheckTextSize * 2];
+    std::string text;
 };
 
 struct CheckResult {
-    int readable;                         // 0: the file could not be read; nothing else is set
-    char problem[kCheckTextSize];         // why it could not
-    int sectionLine[kDeviceCount + 1];    // the line of each device's section read; 0: none
-    KeyRow rows[kCheckMaxRows];           // device ascending, then line order; unplaced rows last
-    int rowCount;
-    Warning warnings[kCheckMaxWarnings];  // in line order
-    int warningCount;
-    int warningsDropped;
-    int rowsLeftOut;                      // rows of keys nothing reads that found no room in |rows|
-    int utf16;                            // as FileScan::utf16
+    int readable;                       // 0: the file could not be read; nothing else is set
+    std::string problem;                // why it could not
+    int sectionLine[kDeviceCount + 1];  // the line of each device's section read; 0: none
+    std::vector<KeyRow> rows;           // device ascending, then line order; unplaced rows last
+    std::vector<Warning> warnings;      // in line order
+    int utf16;                          // as FileScan::utf16
 
     uint16_t configuredMask;  // as the load left them
     uint16_t povSwitchMask;
@@ -124,22 +109,22 @@ struct CheckResult {
     uint32_t reads;                         // read requests per exchange
     uint32_t requestBytes;                  // the block they take, terminator included
 
-    int loggingLine;                  // the line of [Logging]; 0: none
-    int logConsoleOn;                 // as the log decides
-    char logConsole[kCheckTextSize];  // the value as read; empty when not set
-    int consolePlaceKnown;            // ConsoleWindow holds all four numbers
+    int loggingLine;         // the line of [Logging]; 0: none
+    int logConsoleOn;        // as the log decides
+    std::string logConsole;  // the value as read; empty when not set
+    int consolePlaceKnown;   // ConsoleWindow holds all four numbers
     int32_t consoleLeft, consoleTop, consoleRight, consoleBottom;
-    char consoleWindow[kCheckTextSize];
+    std::string consoleWindow;
 
     // [Options], as the load left it. Shown only when the file has the section (or the load found
     // a setting in it), so the report of a file without it says nothing of options.
     int optionsShown;
-    int optionsLine;                       // the line of [Options]; 0: none
-    int followSimulatorOn;                 // as the load decided
-    char followSimulator[kCheckTextSize];  // the value as read; empty when not set
-    uint32_t pollPeriod;                   // milliseconds, as the load decided
-    char pollPeriodText[kCheckTextSize];   // the value as read; empty when not set
-    int timerResolutionRaised;             // the period is short enough for the shell to raise it
+    int optionsLine;              // the line of [Options]; 0: none
+    int followSimulatorOn;        // as the load decided
+    std::string followSimulator;  // the value as read; empty when not set
+    uint32_t pollPeriod;          // milliseconds, as the load decided
+    std::string pollPeriodText;   // the value as read; empty when not set
+    int timerResolutionRaised;    // the period is short enough for the shell to raise it
 
     int counts[kVerdictIgnored + 1];  // rows of each verdict
     int exitCode;  // 0: all used as written; 1: warnings or keys not used as written; 2: nothing fed
@@ -148,7 +133,8 @@ struct CheckResult {
 // Checks the configuration file at |path| (a path the profile calls can use as it stands: a full
 // path on Windows). Runs the program's loader over it without touching the file or its
 // attributes, so a running program still sees the user's last save. Resets the mapping table and
-// both masks first, as at the start of the program. Returns the exit code also left in |result|.
+// both masks first, as at the start of the program. Returns the exit code also left in |result|,
+// which it fills afresh.
 int CheckConfiguration(const char* path, CheckResult* result);
 
 // The findings as a text for people, and as JSON for other tools. |shownName| is the file as the

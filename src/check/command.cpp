@@ -6,8 +6,6 @@
 
 namespace {
 
-CheckResult Result;  // large: kept out of the stack
-
 const char kUsage[] =
     "usage: quillmere-check [--json] [FILE]\n"
     "  Says, for every line of a Quillmere configuration, what the program will do with it.\n"
@@ -37,12 +35,13 @@ int RunCheckCommand(int argc, char** argv, const char* defaultIni,
     const char* shown = file != nullptr ? file : defaultIni;
     static char path[kBaseNameSize + 1];
     fullPath(shown, path, sizeof path);
-    CheckConfiguration(path, &Result);
+    CheckResult result;
+    CheckConfiguration(path, &result);
     if (json) {
-        PrintCheckJson(&Result, shown, out);
+        PrintCheckJson(&result, shown, out);
     } else {
-        PrintCheckText(&Result, shown, out);
+        PrintCheckText(&result, shown, out);
     }
     fflush(out);
-    return Result.exitCode;
+    return result.exitCode;
 }

@@ -2,12 +2,16 @@
 // changed and how to write it instead. Internal to the check.
 #pragma once
 
-#include <cstddef>
+#include <cstdarg>
+#include <string>
 
 #include "check/check.h"
 
-// snprintf that cuts a long text to fit, as every text of the check may be cut.
-void FormatText(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// What printf would print, as a string.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextList(const char* format, va_list args);
+// Appends to |out| what printf would print.
+void AppendText(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Fills |row|'s verdict, why, means and fix from what the load did with the key: the length
 // the profile read returned, the parse's outcome and notes, and row->entry. Uses the mapping table
@@ -19,14 +23,14 @@ void ExplainReading(KeyRow* row, DWORD length, ParseOutcome outcome, const Parse
 void ExplainOtherKey(KeyRow* row);
 
 // Why a section named |name| is never read, and what to write instead when that is clear.
-void ExplainUnreadSection(const char* name, char* out, size_t size);
+std::string ExplainUnreadSection(const std::string& name);
 
-// "1 byte", "signed 2 bytes", "no byte" for a size of -4..4.
-void FormatSize(int size, char* out, size_t size_of_out);
+// "1 byte", "signed 2 bytes", "0 bytes" for a size of -4..4.
+std::string FormatSize(int size);
 
-// For an axis entry in use: 1 and a text when the values its size can give cover only part of its
-// range (or none of it); 0 when they span it.
-int ExplainRangeNotSpanned(const MappingEntry* entry, char* out, size_t size);
+// For an axis entry in use: 1 and a text in |out| when the values its size can give cover only
+// part of its range (or none of it); 0 when they span it.
+int ExplainRangeNotSpanned(const MappingEntry* entry, std::string* out);
 
-// For an axis entry in use: 1 and a text when its initial value lies outside its range.
-int ExplainInitialOutside(const MappingEntry* entry, char* out, size_t size);
+// For an axis entry in use: 1 and a text in |out| when its initial value lies outside its range.
+int ExplainInitialOutside(const MappingEntry* entry, std::string* out);

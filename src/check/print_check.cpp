@@ -2,6 +2,7 @@
 // and in one order, so they never tell different stories. Only 7-bit ASCII is printed: a byte
 // outside it in the file is shown escaped, so the output reads the same in any console.
 #include <cstring>
+#include <string>
 
 #include "check/check.h"
 #include "simlink/simlink.h"
@@ -13,9 +14,9 @@ const char* const kVerdictNames[] = {"used", "adjusted", "reads nothing", "skipp
 int IsPrintable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 // Writes |text| with every byte outside printable ASCII as \xNN. The bytes between escapes go out
-// a run at a time: a hostile file gives a thousand warnings, each of a hundred characters.
-void PutText(FILE* out, const char* text) {
-    const unsigned char* p = (const unsigned char*)text;
+// a run at a time: a hostile file gives tens of thousands of warnings, each of a hundred characters.
+void PutText(FILE* out, const std::string& text) {
+    const unsigned char* p = (const unsigned char*)text.c_str();
     while (*p != '\0') {
         size_t run = 0;
         while (IsPrintable(p[run])) ++run;
@@ -26,15 +27,13 @@ void PutText(FILE* out, const char* text) {
 }
 
 // The width |text| takes when put by PutText.
-int TextWidth(const char* text) {
+int TextWidth(const std::string& text) {
     int width = 0;
-    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
-        width += IsPrintable(*p) ? 1 : 4;
-    }
+    for (unsigned char c : text) width += IsPrintable(c) ? 1 : 4;
     return width;
 }
 
-void PutPadded(FILE* out, const char* text, int width) {
+void PutPadded(FILE* out, const std::string& text, int width) {
     PutText(out, text);
     int used = TextWidth(text);
     for (int i = used; i < width; ++i) fputc(' ', out);
@@ -43,8 +42,8 @@ void PutPadded(FILE* out, const char* text, int width) {
 
 int DeviceShown(const CheckResult* result, int device) {
     if (result->sectionLine[device] != 0) return 1;
-    for (int i = 0; i < result->rowCount; ++i) {
-        if (result->rows[i].device == device) return 1;
+    for (const KeyRow& row : result->rows) {
+        if (row.device == device) return 1;
     }
     return 0;
 }
@@ -64,17 +63,17 @@ void PrintRow(const KeyRow* row, FILE* out) {
     PutPadded(out, row->key, kKeyWidth);
     PutPadded(out, row->written, kWrittenWidth);
     fputs(kVerdictNames[row->verdict], out);
-    if (row->why[0] != '\0') {
+    if (!row->why.empty()) {
         fputs(": ", out);
         PutText(out, row->why);
     }
     fputc('\n', out);
-    if (row->means[0] != '\0') {
+    if (!row->means.empty()) {
         fprintf(out, "%.9s  ", kIndent);
         PutText(out, row->means);
         fputc('\n', out);
     }
-    if (row->fix[0] != '\0') {
+    if (!row->fix.empty()) {
         fprintf(out, "%.9s  fix: ", kIndent);
         PutText(out, row->fix);
         fputc('\n', out);
@@ -92,9 +91,9 @@ void PrintDevice(const CheckResult* result, int device, FILE* out) {
     }
     fprintf(out, "   line  %-*s%-*sverdict\n", kKeyWidth, "key", kWrittenWidth, "as written");
     int any = 0;
-    for (int i = 0; i < result->rowCount; ++i) {
-        if (result->rows[i].device != device) continue;
-        PrintRow(&result->rows[i], out);
+    for (const KeyRow& row : result->rows) {
+        if (row.device != device) continue;
+        PrintRow(&row, out);
         any = 1;
     }
     if (!any) fputs("      (no keys)\n", out);
@@ -103,7 +102,7 @@ void PrintDevice(const CheckResult* result, int device, FILE* out) {
 
 void PrintLogging(const CheckResult* result, FILE* out) {
     fputs("  [Logging]: log and console ", out);
-    if (result->logConsole[0] == '\0') {
+    if (result->logConsole.empty()) {
         fputs("on (LogConsole not set)", out);
     } else {
         fprintf(out, "%s (LogConsole=", result->logConsoleOn ? "on" : "off");
@@ -114,7 +113,7 @@ void PrintLogging(const CheckResult* result, FILE* out) {
         fprintf(out, "; console window at %d,%d, %d x %d", (int)result->consoleLeft, (int)result->consoleTop,
                 (int)((uint32_t)result->consoleRight - (uint32_t)result->consoleLeft),
                 (int)((uint32_t)result->consoleBottom - (uint32_t)result->consoleTop));
-    } else if (result->consoleWindow[0] != '\0') {
+    } else if (!result->consoleWindow.empty()) {
         fputs("; console window placed by Windows: ConsoleWindow=", out);
         PutText(out, result->consoleWindow);
         fputs(" holds fewer than four numbers", out);
@@ -127,7 +126,7 @@ void PrintLogging(const CheckResult* result, FILE* out) {
 // Printed only for a file with [Options], so the report of a file without it says nothing of options.
 void PrintOptions(const CheckResult* result, FILE* out) {
     fprintf(out, "  [Options]: %s the simulator ", result->followSimulatorOn ? "follows" : "does not follow");
-    if (result->followSimulator[0] == '\0') {
+    if (result->followSimulator.empty()) {
         fputs("(FollowSimulator not set)", out);
     } else {
         fputs("(FollowSimulator=", out);
@@ -135,7 +134,7 @@ void PrintOptions(const CheckResult* result, FILE* out) {
         fputc(')', out);
     }
     fprintf(out, "; polls every %u ms ", (unsigned)result->pollPeriod);
-    if (result->pollPeriodText[0] == '\0') {
+    if (result->pollPeriodText.empty()) {
         fputs("(PollPeriod not set)", out);
     } else {
         fputs("(PollPeriod=", out);
@@ -164,16 +163,15 @@ void PrintSummary(const CheckResult* result, FILE* out) {
     for (int v = kVerdictUsed; v <= kVerdictIgnored; ++v) {
         fprintf(out, "%s %d %s", v == kVerdictUsed ? "" : ",", result->counts[v], kVerdictNames[v]);
     }
-    fprintf(out, "; %d warning%s\n", result->warningCount + result->warningsDropped,
-            result->warningCount + result->warningsDropped == 1 ? "" : "s");
+    fprintf(out, "; %d warning%s\n", (int)result->warnings.size(), result->warnings.size() == 1 ? "" : "s");
     if (result->configuredMask == 0) fputs("  no device section yields a control: Quillmere feeds nothing\n", out);
     fprintf(out, "  exit code %d\n", result->exitCode);
 }
 
 // JSON strings: quotes and backslashes escaped, every byte outside printable ASCII as \u00NN.
-void PutJsonString(FILE* out, const char* text) {
+void PutJsonString(FILE* out, const std::string& text) {
     fputc('"', out);
-    const unsigned char* p = (const unsigned char*)text;
+    const unsigned char* p = (const unsigned char*)text.c_str();
     while (*p != '\0') {
         size_t run = 0;
         while (IsPrintable(p[run]) && p[run] != '"' && p[run] != '\\') ++run;
@@ -189,7 +187,7 @@ void PutJsonString(FILE* out, const char* text) {
     fputc('"', out);
 }
 
-void PutJsonField(FILE* out, const char* name, const char* text) {
+void PutJsonField(FILE* out, const char* name, const std::string& text) {
     fprintf(out, "\"%s\": ", name);
     PutJsonString(out, text);
 }
@@ -234,7 +232,7 @@ void PrintCheckText(const CheckResult* result, const char* shownName, FILE* out)
     if (!result->readable) {
         fputs("quillmere-check: cannot read ", out);
         PutText(out, shownName);
-        fprintf(out, ": %s\n", result->problem);
+        fprintf(out, ": %s\n", result->problem.c_str());
         return;
     }
     fputs("Checking ", out);
@@ -249,18 +247,16 @@ void PrintCheckText(const CheckResult* result, const char* shownName, FILE* out)
         if (DeviceShown(result, d)) PrintDevice(result, d, out);
     }
     fputs("Warnings\n", out);
-    for (int i = 0; i < result->warningCount; ++i) {
-        const Warning* w = &result->warnings[i];
-        if (w->line > 0) {
-            fprintf(out, "  line %d: ", w->line);
+    for (const Warning& w : result->warnings) {
+        if (w.line > 0) {
+            fprintf(out, "  line %d: ", w.line);
         } else {
             fputs("  ", out);
         }
-        PutText(out, w->text);
+        PutText(out, w.text);
         fputc('\n', out);
     }
-    if (result->warningsDropped > 0) fprintf(out, "  ... and %d more\n", result->warningsDropped);
-    if (result->warningCount == 0) fputs("  none\n", out);
+    if (result->warnings.empty()) fputs("  none\n", out);
     fputc('\n', out);
     PrintSummary(result, out);
 }
@@ -284,25 +280,26 @@ void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out)
         fprintf(out, ", \"fed\": %s, \"hats\": \"%s\", \"keys\": [", DeviceFed(result, d) ? "true" : "false",
                 (result->povSwitchMask >> (d - 1)) & 1u ? "4-way" : "continuous");
         int firstRow = 1;
-        for (int i = 0; i < result->rowCount; ++i) {
-            if (result->rows[i].device != d) continue;
+        for (const KeyRow& row : result->rows) {
+            if (row.device != d) continue;
             fputs(firstRow ? "\n" : ",\n", out);
-            PrintJsonRow(&result->rows[i], out);
+            PrintJsonRow(&row, out);
             firstRow = 0;
         }
         fputs(firstRow ? "]}" : "\n      ]}", out);
         firstDevice = 0;
     }
     fputs(firstDevice ? "],\n  \"warnings\": [" : "\n  ],\n  \"warnings\": [", out);
-    for (int i = 0; i < result->warningCount; ++i) {
-        fputs(i == 0 ? "\n    {" : ",\n    {", out);
-        PutJsonLine(out, result->warnings[i].line);
+    for (const Warning& w : result->warnings) {
+        fputs(&w == &result->warnings.front() ? "\n    {" : ",\n    {", out);
+        PutJsonLine(out, w.line);
         fputs(", ", out);
-        PutJsonField(out, "text", result->warnings[i].text);
+        PutJsonField(out, "text", w.text);
         fputc('}', out);
     }
-    fputs(result->warningCount == 0 ? "],\n" : "\n  ],\n", out);
-    fprintf(out, "  \"warningsLeftOut\": %d,\n  \"summary\": {\n    \"devicesFed\": [", result->warningsDropped);
+    fputs(result->warnings.empty() ? "],\n" : "\n  ],\n", out);
+    // Every warning is listed now; the field stays for the tools that read it.
+    fputs("  \"warningsLeftOut\": 0,\n  \"summary\": {\n    \"devicesFed\": [", out);
     int any = 0;
     for (int d = 1; d <= kDeviceCount; ++d) {
         if (!DeviceFed(result, d)) continue;

@@ -1,11 +1,15 @@
-// quillmere-check at and past the sizes it keeps (rows, sections, key lines, the length of a
-// line) and with files in UTF-16: every key the program reads keeps its row and its line, what
-// the check could not look at or show is a warning that names the line where it began, and the
-// exit code is what the file itself gives.
+// quillmere-check on files far larger than any user writes (many sections, many key lines, long
+// lines) and on files in UTF-16: every line is looked at, every key gets its row and every
+// finding its warning, in a time that grows with the file and no faster; and UTF-16 text reads as
+// the program's profile calls hand it over, in UTF-8.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "check/check.h"
 #include "fake_files.h"
@@ -31,13 +35,21 @@ std::string Numbered(const char* format, int count) {
     return all;
 }
 
-std::string Utf16(const std::string& text, bool bigEndian) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char c : text) {
-        bytes.push_back(bigEndian ? '\0' : c);
-        bytes.push_back(bigEndian ? c : '\0');
+// |units| as the bytes of a UTF-16 file in either byte order, byte-order mark first when |mark|.
+std::string Utf16Bytes(const std::u16string& units, bool bigEndian, bool mark = true) {
+    std::string bytes;
+    if (mark) bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : units) {
+        char low = (char)(unit & 0xFF), high = (char)(unit >> 8);
+        bytes.push_back(bigEndian ? high : low);
+        bytes.push_back(bigEndian ? low : high);
     }
     return bytes;
+}
+
+// ASCII |text| as a UTF-16 file.
+std::string Utf16(const std::string& text, bool bigEndian) {
+    return Utf16Bytes(std::u16string(text.begin(), text.end()), bigEndian);
 }
 
 int Check(const std::string& bytes) {
@@ -46,113 +58,228 @@ int Check(const std::string& bytes) {
     return CheckConfiguration(path.c_str(), &Result);
 }
 
-const KeyRow* RowOf(int device, const char* key) {
-    for (int i = 0; i < Result.rowCount; ++i) {
-        if (Result.rows[i].device == device && strcmp(Result.rows[i].key, key) == 0) return &Result.rows[i];
+const KeyRow* RowOf(int device, const std::string& key) {
+    for (const KeyRow& row : Result.rows) {
+        if (row.device == device && row.key == key) return &row;
     }
     return nullptr;
 }
 
 // The warnings on |line| that hold |text|.
-int WarningsAt(int line, const char* text) {
+int WarningsAt(int line, const std::string& text) {
     int n = 0;
-    for (int i = 0; i < Result.warningCount; ++i) {
-        if (Result.warnings[i].line == line && strstr(Result.warnings[i].text, text) != nullptr) ++n;
-    }
+    for (const Warning& w : Result.warnings) n += w.line == line && w.text.find(text) != std::string::npos;
     return n;
 }
 
 std::string Warnings() {
     std::string all;
-    for (int i = 0; i < Result.warningCount && all.size() < 4000; ++i) {
-        all += "  line " + std::to_string(Result.warnings[i].line) + ": " + Result.warnings[i].text + "\n";
+    for (const Warning& w : Result.warnings) {
+        if (all.size() > 4000) return all + "  ...\n";
+        all += "  line " + std::to_string(w.line) + ": " + w.text.substr(0, 200) + "\n";
     }
     return all;
 }
 
-// A file that reaches a limit before a fed device's key, what the check must still show of that
-// key, and the warning that says where the check stopped showing everything.
-struct LimitCase {
+// A huge file, what the check must still show of a key that comes after the bulk, how many rows
+// and warnings it must give (one for every line of the bulk), and one of those warnings.
+struct HugeCase {
     const char* what;
     std::string text;
-    int device;           // the device whose key comes after the limit
+    int device;           // the device whose key comes after the bulk
     const char* key;
     int keyLine;          // where that key stands
-    const char* used;     // its verdict
-    int warningLine;      // the line the limit's warning names
-    const char* warning;  // what the warning says
+    size_t rows;          // rows of every device
+    size_t warnings;
+    int warningLine;      // a warning that must be there: its line and what it says
+    std::string warning;
     int exitCode;
 };
 
-TEST(CheckLimits, AKeyTheProgramReadsKeepsItsRowPastEveryLimit) {
-    const LimitCase cases[] = {
-        // 1,024 other keys fill the rows the table keeps for keys nothing reads (752): the first
-        // left out is line 754, and [Joystick2]'s X, after them all, keeps its row.
-        {"rows", "[Joystick1]\n" + Repeat("a\n", 1024) + "[Joystick2]\nX=0BC0,2,0,0,100\n", 2, "X", 1027, "used",
-         754, "the tables have room for 752 keys nothing reads: from this key on, 272 such keys are left out", 1},
-        // 4,100 key lines: past 4096 - 272 of them only the keys a load reads are kept.
-        {"key lines", "[Joystick1]\n" + Numbered("k%d=1\n", 4100) + "[Joystick3]\nR=0BC6,-2,0,-100,100\n", 3, "R",
-         4103, "used", 3826, "the check keeps 512 sections and 4096 key lines: from this line on", 1},
-        // 520 sections: past 512 - 18 of them only the sections a load reads are kept.
-        {"sections", Numbered("[s%d]\n", 520) + "[Joystick4]\nBtns1=3300,4\n", 4, "Btns1", 522, "used", 495,
-         "the check keeps 512 sections and 4096 key lines: from this line on", 1},
-        // A section header after 4,100 blanks is a section, as the profile reads have it.
-        {"leading blanks", "[Joystick1]\nY=0BC2,2,0,0,100\n" + std::string(4100, ' ') + "[Joystick2]\nZ=0BC4,2,0,0,9\n",
-         2, "Z", 4, "used", 0, "", 0},
-        // A line longer than the check looks at: a warning names it; the keys after it stand.
-        {"long line", "[Joystick1]\nY=0BC2,2" + std::string(4200, ' ') + ",5\n[Joystick2]\nZ=0BC4,2,0,0,9\n", 2, "Z",
-         4, "used", 2, "this line is longer than 4096 characters after its leading blanks", 1},
+const int kBulk = 50000;  // lines of each huge file's bulk: 50 times the most the check once kept
+
+// Every case is a file no one writes by hand, and each once met a limit of the check: rows for 752
+// keys nothing reads, 4,096 key lines, 512 sections, 4,096 characters of a line. Now all of it is
+// looked at. Each is also shaped against a way of going quadratic: a section's copies looked up
+// among all earlier sections, a key's copies among all earlier keys, warnings put in line order by
+// moving each past the others.
+TEST(CheckScale, AHugeFileIsCheckedWholeAndQuickly) {
+    const std::string longValue(1000000, 'v');
+    const HugeCase cases[] = {
+        // Other keys: each has its row and its warning; the last is on line 50,001.
+        {"other keys", "[Joystick1]\n" + Repeat("a\n", kBulk) + "[Joystick2]\nX=0BC0,2,0,0,100\n", 2, "X",
+         kBulk + 3, kBulk + 1, kBulk, kBulk + 1, "[Joystick1] has no key a: nothing reads it", 1},
+        // Key lines of many names, in one section.
+        {"key lines", "[Joystick1]\n" + Numbered("k%d=1\n", kBulk) + "[Joystick3]\nR=0BC6,-2,0,-100,100\n", 3, "R",
+         kBulk + 3, kBulk + 1, kBulk, kBulk + 1, "[Joystick1] has no key k49999", 1},
+        // Copies of one key: each a second copy of the first.
+        {"copies of a key", "[Joystick1]\nX=0BC0,2,0,0,100\n" + Repeat("x=0BC2,2\n", kBulk), 1, "X", 2, kBulk + 1,
+         kBulk, kBulk + 2, "x appears twice in [Joystick1]: only line 2 counts", 1},
+        // Sections nothing reads, all before the keys a load reads and their warnings.
+        {"sections", Numbered("[s%d]\n", kBulk) + "[Joystick4]\nBtns1=3300,4\n" + Repeat("b\n", kBulk), 4, "Btns1",
+         kBulk + 2, kBulk + 1, 2 * kBulk, kBulk, "[s49999] is never read", 1},
+        // Copies of one section: each found to be the first's copy.
+        {"copies of a section", "[Joystick5]\nY=0BC2,2,0,0,100\n" + Repeat("[joystick5]\n", kBulk), 5, "Y", 2, 1,
+         kBulk, kBulk + 2, "[joystick5] appears again: only the first, on line 1, is read", 1},
+        // Keys before any section.
+        {"keys before a section", Repeat("k=1\n", kBulk) + "[Joystick6]\nZ=0BC4,2,0,0,9\n", 6, "Z", kBulk + 2, 1,
+         kBulk, kBulk, "k stands before any section", 1},
+        // A section header after a million blanks is a section, as the profile reads have it.
+        {"leading blanks", "[Joystick1]\nY=0BC2,2,0,0,100\n" + std::string(1000000, ' ') + "[Joystick2]\nZ=0BC4,2,0,0,9\n",
+         2, "Z", 4, 2, 0, 0, "", 0},
+        // Lines of a million characters: the value the program reads is cut at its 127 characters,
+        // which a warning says; the key nothing reads is shown whole; the keys after them stand.
+        {"long lines", "[Joystick1]\nY=0BC2,2" + std::string(1000000, ' ') + ",5\nNote=" + longValue +
+                           "\n[Joystick2]\nZ=0BC4,2,0,0,9\n",
+         2, "Z", 5, 3, 2, 2, "Y's value is longer than the 127 characters the program reads", 1},
     };
-    for (const LimitCase& c : cases) {
+    for (const HugeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Check(c.text), c.exitCode) << Warnings();
+        auto start = std::chrono::steady_clock::now();
+        int code = Check(c.text);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Linear, this takes a second or two with the sanitizers on a loaded machine; quadratic in
+        // the bulk's 50,000 lines, minutes.
+        EXPECT_LT(seconds, 20.0) << "the check of " << c.text.size() << " bytes took " << seconds << " s";
+        EXPECT_EQ(code, c.exitCode) << Warnings();
         const KeyRow* row = RowOf(c.device, c.key);
         ASSERT_NE(row, nullptr) << "no row for [Joystick" << c.device << "] " << c.key;
         EXPECT_EQ(row->line, c.keyLine) << "the line of [Joystick" << c.device << "] " << c.key;
-        EXPECT_STREQ(VerdictName(row->verdict), c.used);
+        EXPECT_STREQ(VerdictName(row->verdict), "used");
         EXPECT_TRUE((Result.configuredMask >> (c.device - 1)) & 1u) << "device " << c.device << " fed";
+        EXPECT_EQ(Result.rows.size(), c.rows);
+        EXPECT_EQ(Result.warnings.size(), c.warnings) << Warnings();
         if (c.warningLine > 0) {
             EXPECT_EQ(WarningsAt(c.warningLine, c.warning), 1) << "expected on line " << c.warningLine << ": "
                                                                << c.warning << "\n" << Warnings();
-        } else {
-            EXPECT_EQ(Result.warningCount, 0) << Warnings();
         }
-        EXPECT_LE(Result.rowCount, (int)kCheckMaxRows);
+        for (size_t i = 1; i < Result.warnings.size(); ++i) {
+            ASSERT_LE(Result.warnings[i - 1].line, Result.warnings[i].line) << "warnings out of line order at " << i;
+        }
     }
+    // The last case's key nothing reads, after a million characters of its own.
+    const KeyRow* note = RowOf(1, "Note");
+    ASSERT_NE(note, nullptr) << "the long lines' Note has no row";
+    EXPECT_EQ(note->written.size(), longValue.size()) << "Note's value is not shown whole";
 }
 
-// The rows that found no room are counted in the JSON's and the text's terms: every row shown is
-// a row, and rows shown plus rows left out are every key line of the device sections.
-TEST(CheckLimits, RowsShownAndLeftOutAddUpToEveryKeyLine) {
-    Check("[Joystick1]\n" + Repeat("a\n", 1024) + "[Joystick2]\nX=0BC0,2,0,0,100\n");
-    EXPECT_EQ(Result.rowCount + Result.rowsLeftOut, 1025);
-    EXPECT_EQ(Result.counts[kVerdictIgnored], 752);
+// What a huge file gives is printed whole, in the text and in the JSON: a row and a warning for
+// every line of the bulk, none left out.
+TEST(CheckScale, EveryRowAndWarningOfAHugeFileIsPrinted) {
+    const int keys = 5000;
+    Check("[Joystick1]\n" + Repeat("a\n", keys) + "[Joystick2]\nX=0BC0,2,0,0,100\n");
+    EXPECT_EQ(Result.counts[kVerdictIgnored], keys);
     EXPECT_EQ(Result.counts[kVerdictUsed], 1);
+    auto print = [](void (*printer)(const CheckResult*, const char*, FILE*)) {
+        char* printed = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&printed, &size);
+        printer(&Result, "huge.ini", out);
+        fclose(out);
+        std::string text(printed, size);
+        free(printed);
+        return text;
+    };
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    std::string text = print(PrintCheckText);
+    EXPECT_EQ(count(text, "ignored: not a key of a device section"), keys);
+    EXPECT_EQ(count(text, "[Joystick1] has no key a: nothing reads it"), keys);
+    EXPECT_NE(text.find("keys: 1 used, 0 adjusted, 0 reads nothing, 0 skipped, 5000 ignored; 5000 warnings\n"),
+              std::string::npos) << text.substr(text.size() - 600);
+    EXPECT_EQ(text.find("more\n"), std::string::npos) << "the text leaves warnings out";
+    std::string json = print(PrintCheckJson);
+    EXPECT_EQ(count(json, "\"verdict\": \"ignored\""), keys);
+    EXPECT_EQ(count(json, "\"text\": \"[Joystick1] has no key a"), keys);
+    EXPECT_NE(json.find("\"warningsLeftOut\": 0,"), std::string::npos);
+}
+
+// UTF-16 to UTF-8 as Windows converts it for a program whose code page is UTF-8, unit by unit:
+// one to three bytes for a character of the first plane, four for a surrogate pair, U+FFFD's
+// three for a surrogate without its partner; an odd last byte is no character.
+TEST(CheckEncoding, Utf16BecomesUtf8) {
+    const struct {
+        const char* what;
+        std::vector<uint16_t> units;
+        std::string utf8;
+    } cases[] = {
+        {"ASCII", {'X', '=', '1', '\r', '\n'}, "X=1\r\n"},
+        {"NUL", {'a', 0, 'b'}, std::string("a\0b", 3)},
+        {"U+007F, U+0080, U+00FF", {0x7F, 0x80, 0xFF}, "\x7F\xC2\x80\xC3\xBF"},
+        {"Cyrillic whose low bytes are a line feed and an '='", {0x040A, 0x043D}, "\xD0\x8A\xD0\xBD"},
+        {"U+07FF, U+0800", {0x07FF, 0x0800}, "\xDF\xBF\xE0\xA0\x80"},
+        {"U+FFFF", {0xFFFF}, "\xEF\xBF\xBF"},
+        {"U+FEFF inside the text", {0xFEFF}, "\xEF\xBB\xBF"},
+        {"a surrogate pair: U+1F600", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {"the first and last pairs", {0xD800, 0xDC00, 0xDBFF, 0xDFFF}, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+        {"a high surrogate alone", {0xD83D, 'a'}, "\xEF\xBF\xBD" "a"},
+        {"a high surrogate at the end", {'a', 0xD83D}, "a\xEF\xBF\xBD"},
+        {"a low surrogate alone", {0xDE00, 'a'}, "\xEF\xBF\xBD" "a"},
+        {"two high surrogates, then a low", {0xD83D, 0xD83D, 0xDE00}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {"a pair in the wrong order", {0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"nothing", {}, ""},
+    };
+    for (const auto& c : cases) {
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (bigEndian ? ", big-endian" : ", little-endian"));
+            std::u16string units(c.units.begin(), c.units.end());
+            EXPECT_EQ(ConvertUtf16ToUtf8(Utf16Bytes(units, bigEndian, false), bigEndian), c.utf8);
+            // An odd last byte is half a unit: dropped.
+            EXPECT_EQ(ConvertUtf16ToUtf8(Utf16Bytes(units, bigEndian, false) + "A", bigEndian), c.utf8);
+        }
+    }
 }
 
 // A file in UTF-16 with its little-endian byte-order mark is read by Windows' profile calls as
-// text: the check gives it the same rows, warnings and exit code as the same file in ANSI, and
-// says the file is UTF-16. The big-endian mark is not taken: the file feeds nothing, and a
-// warning says why.
-TEST(CheckEncoding, Utf16LittleEndianReadsAsTheSameFileInAnsi) {
-    const std::string text =
-        "[Joystick2]\r\nPOVswitch=yes\r\nX=0BC0,-2,0,-16384,16383\r\nZ=0x0BB2,2\r\n[Logging]\r\nLogConsole=No\r\n";
-    int ansiCode = Check(text);
-    CheckResult ansi = Result;
-    EXPECT_EQ(ansi.utf16, 0);
-    int utf16Code = Check(Utf16(text, false));
-    EXPECT_EQ(utf16Code, ansiCode);
+// text: the check gives it the same rows, warnings and exit code as the same text in UTF-8, and
+// says the file is UTF-16. A comment in Cyrillic (with characters whose low bytes are a line feed,
+// an '=' and a '[') and one outside the first plane take no line and make no key: the lines after
+// it keep their numbers, and a key named in Cyrillic is shown by its name in UTF-8. The big-endian
+// mark is not taken: the file feeds nothing, and a warning says why.
+#define ENCODED_FILE                                                                      \
+    "; Њн настройка ћ: Њ=Њ[ 😀\r\n"                                                        \
+    "[Joystick2]\r\nPOVswitch=yes\r\nX=0BC0,-2,0,-16384,16383\r\nZ=0x0BB2,2\r\n"          \
+    "Кнопка=3300,4\r\n; Њ\r\n[Logging]\r\nLogConsole=No\r\n"
+
+TEST(CheckEncoding, Utf16LittleEndianReadsAsTheSameFileInUtf8) {
+    const std::string utf8 = ENCODED_FILE;
+    const std::u16string utf16 = u"" ENCODED_FILE;
+    int utf8Code = Check(utf8);
+    CheckResult plain = Result;
+    EXPECT_EQ(plain.utf16, 0);
+    int utf16Code = Check(Utf16Bytes(utf16, false));
+    EXPECT_EQ(utf16Code, utf8Code);
     EXPECT_EQ(Result.utf16, 1);
-    ASSERT_EQ(Result.rowCount, ansi.rowCount);
-    for (int i = 0; i < ansi.rowCount; ++i) {
-        SCOPED_TRACE(ansi.rows[i].key);
-        EXPECT_EQ(Result.rows[i].line, ansi.rows[i].line);
-        EXPECT_STREQ(Result.rows[i].written, ansi.rows[i].written);
-        EXPECT_EQ(Result.rows[i].verdict, ansi.rows[i].verdict);
+
+    const struct {
+        int line;
+        const char* key;
+        const char* verdict;
+    } rows[] = {{3, "POVswitch", "used"}, {4, "X", "used"}, {5, "Z", "skipped"}, {6, "Кнопка", "ignored"}};
+    ASSERT_EQ(Result.rows.size(), std::size(rows)) << Warnings();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].key);
+        EXPECT_EQ(Result.rows[i].line, rows[i].line);
+        EXPECT_EQ(Result.rows[i].key, rows[i].key);
+        EXPECT_STREQ(VerdictName(Result.rows[i].verdict), rows[i].verdict);
+        EXPECT_EQ(Result.rows[i].line, plain.rows[i].line);
+        EXPECT_EQ(Result.rows[i].key, plain.rows[i].key);
+        EXPECT_EQ(Result.rows[i].written, plain.rows[i].written);
+        EXPECT_EQ(Result.rows[i].verdict, plain.rows[i].verdict);
     }
-    ASSERT_EQ(Result.warningCount, ansi.warningCount);
-    for (int i = 0; i < ansi.warningCount; ++i) EXPECT_STREQ(Result.warnings[i].text, ansi.warnings[i].text);
-    EXPECT_EQ(Result.configuredMask, ansi.configuredMask);
+    EXPECT_EQ(Result.sectionLine[2], 2);
+    EXPECT_EQ(Result.loggingLine, 8);
+    ASSERT_EQ(Result.warnings.size(), 1u) << Warnings();
+    EXPECT_EQ(Result.warnings[0].line, 6);
+    EXPECT_NE(Result.warnings[0].text.find("[Joystick2] has no key Кнопка: nothing reads it"), std::string::npos)
+        << Warnings();
+    ASSERT_EQ(plain.warnings.size(), 1u);
+    EXPECT_EQ(Result.warnings[0].text, plain.warnings[0].text);
+    EXPECT_EQ(Result.configuredMask, plain.configuredMask);
+    EXPECT_EQ(Result.configuredMask, 0x0002);
     EXPECT_EQ(Result.logConsoleOn, 0) << "LogConsole=No read from the UTF-16 file";
 
     char* printed = nullptr;
@@ -166,8 +293,11 @@ TEST(CheckEncoding, Utf16LittleEndianReadsAsTheSameFileInAnsi) {
     EXPECT_NE(all.find("the file is UTF-16 text (it begins with the little-endian byte-order mark)"),
               std::string::npos) << all;
     EXPECT_NE(all.find("\"encoding\": \"UTF-16LE\""), std::string::npos) << all;
+    EXPECT_NE(all.find("      6  \\xD0\\x9A\\xD0\\xBD\\xD0\\xBE\\xD0\\xBF\\xD0\\xBA\\xD0\\xB0  3300,4"), std::string::npos)
+        << all;
 
-    EXPECT_EQ(Check(Utf16(text, true)), 2);
+    const std::string ascii = "[Joystick2]\r\nPOVswitch=yes\r\nX=0BC0,-2,0,-16384,16383\r\n";
+    EXPECT_EQ(Check(Utf16(ascii, true)), 2);
     EXPECT_EQ(Result.configuredMask, 0);
     EXPECT_EQ(WarningsAt(1, "big-endian UTF-16, which Windows' profile reading does not take"), 1) << Warnings();
 }

@@ -22,21 +22,18 @@ int Check(const std::string& text) {
 
 std::string Describe() {
     std::string all;
-    for (int i = 0; i < Result.rowCount; ++i) {
-        const KeyRow& r = Result.rows[i];
+    for (const KeyRow& r : Result.rows) {
         all += "  row line " + std::to_string(r.line) + " [Joystick" + std::to_string(r.device) + "] " + r.key +
                "=" + r.written + ": " + VerdictName(r.verdict) + " / " + r.why + " / " + r.means + " / " + r.fix +
                "\n";
     }
-    for (int i = 0; i < Result.warningCount; ++i) {
-        all += "  warning line " + std::to_string(Result.warnings[i].line) + ": " + Result.warnings[i].text + "\n";
-    }
+    for (const Warning& w : Result.warnings) all += "  warning line " + std::to_string(w.line) + ": " + w.text + "\n";
     return all;
 }
 
 const KeyRow* RowAt(int line) {
-    for (int i = 0; i < Result.rowCount; ++i) {
-        if (Result.rows[i].line == line) return &Result.rows[i];
+    for (const KeyRow& row : Result.rows) {
+        if (row.line == line) return &row;
     }
     return nullptr;
 }
@@ -115,12 +112,12 @@ TEST(CheckRows, VerdictTable) {
         ASSERT_NE(row, nullptr) << "no row for line " << c.line;
         EXPECT_STREQ(VerdictName(row->verdict), VerdictName(c.verdict));
         const char* wanted[3] = {c.why, c.means, c.fix};
-        const char* got[3] = {row->why, row->means, row->fix};
+        const std::string* got[3] = {&row->why, &row->means, &row->fix};
         const char* names[3] = {"why", "means", "fix"};
         for (int i = 0; i < 3; ++i) {
             if (wanted[i][0] == '\0') continue;
-            EXPECT_NE(strstr(got[i], wanted[i]), nullptr) << names[i] << " is \"" << got[i] << "\", wanted \""
-                                                          << wanted[i] << "\" in it";
+            EXPECT_NE(got[i]->find(wanted[i]), std::string::npos) << names[i] << " is \"" << *got[i] << "\", wanted \""
+                                                                  << wanted[i] << "\" in it";
         }
     }
 }
@@ -128,9 +125,10 @@ TEST(CheckRows, VerdictTable) {
 // A row's means/why/fix must say nothing when the key is used as written.
 TEST(CheckRows, UsedAsWrittenHasNoWhyOrFix) {
     Check(J1 "X=0BC0,-2,0,-16384,16383\nBtns1=3300,4\n");
-    for (int i = 0; i < Result.rowCount; ++i) {
-        EXPECT_STREQ(Result.rows[i].why, "") << Describe();
-        EXPECT_STREQ(Result.rows[i].fix, "") << Describe();
+    ASSERT_EQ(Result.rows.size(), 2u) << Describe();
+    for (const KeyRow& row : Result.rows) {
+        EXPECT_EQ(row.why, "") << Describe();
+        EXPECT_EQ(row.fix, "") << Describe();
     }
 }
 
@@ -198,10 +196,8 @@ TEST(CheckWarnings, WarningTable) {
         Check(c.text);
         SCOPED_TRACE(std::string("file:\n") + c.text + "check said:\n" + Describe());
         bool found = false;
-        for (int i = 0; i < Result.warningCount; ++i) {
-            if (Result.warnings[i].line == c.line && strstr(Result.warnings[i].text, c.contains) != nullptr) {
-                found = true;
-            }
+        for (const Warning& w : Result.warnings) {
+            if (w.line == c.line && w.text.find(c.contains) != std::string::npos) found = true;
         }
         EXPECT_TRUE(found) << "no warning on line " << c.line << " with \"" << c.contains << "\"";
         EXPECT_EQ(Result.exitCode, Result.configuredMask != 0 ? 1 : 2);
@@ -224,7 +220,7 @@ TEST(CheckWarnings, NoWarningForWhatIsMeant) {
     };
     for (const char* text : files) {
         EXPECT_EQ(Check(text), 0) << "file:\n" << text << "check said:\n" << Describe();
-        EXPECT_EQ(Result.warningCount, 0);
+        EXPECT_EQ(Result.warnings.size(), 0u);
     }
 }
 
@@ -248,13 +244,13 @@ TEST(CheckWarnings, AFolderThatIsNotWritableIsWarnedAbout) {
                   (std::vector<std::string>{"CreateFileA(" + fake::TempPath("quillmere-check.probe") +
                                             ",0x40000000,0,1,0x4000100)"}));
         EXPECT_FALSE(fake::FileExists(fake::TempPath("quillmere-check.probe"))) << "the probe is gone";
-        ASSERT_EQ(Result.warningCount, c.warnings) << Describe();
+        ASSERT_EQ((int)Result.warnings.size(), c.warnings) << Describe();
         EXPECT_EQ(code, c.warnings);
         if (c.warnings) {
             EXPECT_EQ(Result.warnings[0].line, 0);
-            EXPECT_STREQ(Result.warnings[0].text,
-                         "the file's folder is not writable: a Quillmere.exe there writes no log, opens no console "
-                         "and cannot save the console's place; put the program in a folder of your own");
+            EXPECT_EQ(Result.warnings[0].text,
+                      "the file's folder is not writable: a Quillmere.exe there writes no log, opens no console "
+                      "and cannot save the console's place; put the program in a folder of your own");
         }
     }
 }
@@ -281,10 +277,10 @@ TEST(CheckResultCodes, ExitCodes) {
 TEST(CheckResultCodes, UnreadableFileGivesTwo) {
     EXPECT_EQ(CheckConfiguration(fake::TempPath("missing.ini").c_str(), &Result), 2);
     EXPECT_FALSE(Result.readable);
-    EXPECT_STREQ(Result.problem, "there is no such file");
+    EXPECT_EQ(Result.problem, "there is no such file");
     std::string folder = fake::TempPath("");
     EXPECT_EQ(CheckConfiguration(folder.c_str(), &Result), 2);
-    EXPECT_STREQ(Result.problem, "it is a folder");
+    EXPECT_EQ(Result.problem, "it is a folder");
 }
 
 // The summary: devices and controls in use, the reads and the bytes of the request block (16 of
@@ -300,13 +296,46 @@ TEST(CheckSummary, ReadsBytesAndLogging) {
     EXPECT_EQ(Result.reads, 4u);              // X, Btns1, Btns2 (a read of no byte), POV1 of device 3
     EXPECT_EQ(Result.requestBytes, 4u * 16u + 2u + 4u + 0u + 1u + 4u);
     EXPECT_FALSE(Result.logConsoleOn);
-    EXPECT_STREQ(Result.logConsole, "No");
+    EXPECT_EQ(Result.logConsole, "No");
     EXPECT_TRUE(Result.consolePlaceKnown);
     EXPECT_EQ(Result.consoleRight - Result.consoleLeft, 800);
 
     Check(J1 "X=0BC0,2,0,0,65535\n[Logging]\nConsoleWindow=10,20,810\n");
     EXPECT_TRUE(Result.logConsoleOn);
     EXPECT_FALSE(Result.consolePlaceKnown);
+}
+
+// The reads of one exchange and the bytes of the block they take, as the cycle lays them out: a
+// read for every entry of a fed device that names an offset, a size of 0 too, each 16 bytes of
+// header and its data, then 4 bytes of terminator; nothing at all without a read. The largest
+// table, every control of every device reading 4 bytes, fits the view whole.
+TEST(CheckSummary, ReadsAndTheBytesOfTheirBlock) {
+    std::string largest;
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        largest += "[Joystick" + std::to_string(d) + "]\n";
+        for (int i = 0; i < kControlCount; ++i) largest += std::string(ControlKeyNames[i]) + "=0BC0,4,0,0,100\n";
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        uint32_t reads;
+        uint32_t bytes;
+    } cases[] = {
+        {"no section", "; nothing\n", 0, 0},
+        {"POVswitch alone", J1 "POVswitch=Yes\n", 0, 0},
+        {"one 2-byte axis", J1 "X=0BC0,2,0,0,65535\n", 1, 16 + 2 + 4},
+        {"a read of no byte", J1 "X=0BC0,-1,0,-128,127\nBtns2=3304\n", 2, 16 + 1 + 16 + 0 + 4},
+        {"a skipped key and an offset of 0 send nothing", J1 "X=0x0BC0,2\nY=10000,2\nZ=0BC4,4,0,0,9\n", 1, 16 + 4 + 4},
+        {"two devices", J1 "X=0BC0,2,0,0,65535\n[Joystick2]\nPOV1=0BEC,1\n", 2, 16 + 2 + 16 + 1 + 4},
+        {"every control of every device, 4 bytes each", largest, 256, 256 * (16 + 4) + 4},
+    };
+    for (const auto& c : cases) {
+        Check(c.text);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Result.reads, c.reads) << Describe();
+        EXPECT_EQ(Result.requestBytes, c.bytes) << Describe();
+        EXPECT_LE(Result.requestBytes, 16384u);
+    }
 }
 
 // The [Options] settings in effect are the ones the load left: follow or not, the period, and
@@ -385,9 +414,9 @@ TEST(CheckFile, LeavesTheFileAndItsAttributesAlone) {
 // The scan finds a key as the profile read finds it: any case, white space and quotes around it.
 TEST(CheckFile, KeysAreFoundAsTheProfileReadsThem) {
     Check(J1 "X=0BC0,-2,0,-16384,16383\n  y = '0BC2,2,0,0,65535'  \n");
-    ASSERT_EQ(Result.rowCount, 2) << Describe();
+    ASSERT_EQ(Result.rows.size(), 2u) << Describe();
     EXPECT_EQ(Result.rows[1].line, 3);
-    EXPECT_STREQ(Result.rows[1].written, "0BC2,2,0,0,65535");
+    EXPECT_EQ(Result.rows[1].written, "0BC2,2,0,0,65535");
     EXPECT_STREQ(VerdictName(Result.rows[1].verdict), "used");
 }
 

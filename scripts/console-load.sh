@@ -16,8 +16,8 @@
 #   - the machine's load average at the start and the end, for what else was running.
 # The first seconds (start-up, taking the devices) are left out of both figures.
 #   scripts/console-load.sh [SECONDS]   (default 20)
-# QM_BIN names the folder of the built Windows programs (default build/win64/bin), so the same
-# command measures an older build too.
+# QM_BIN names the folder of the built Windows programs (default build/win64/bin, built first), so
+# the same command measures an older build too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}

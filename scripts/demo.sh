@@ -12,10 +12,6 @@ seconds=${1:-15}
 source scripts/lib/ensure-packages.sh
 ensure_packages
 
-echo "== building"
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 >/dev/null
-
 source scripts/lib/wine-run.sh
 qm_wine_run_begin demo
 cp "$root/examples/Quillmere.ini" Quillmere.ini

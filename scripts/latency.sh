@@ -11,7 +11,7 @@
 # PERIOD runs the program with [Options] PollPeriod=PERIOD (milliseconds); without it the file
 # has no [Options] section and the program polls every 50 ms, its default. The gaps between
 # reports are the poll ticks as they actually came.
-# QM_BIN names the folder of the built Windows programs (default build/win64/bin).
+# QM_BIN names the folder of the built Windows programs (default build/win64/bin, built first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 changes=${1:-600}

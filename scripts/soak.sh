@@ -6,7 +6,7 @@
 # and every change the stand-in driver received must have its
 # line in the log, in order.
 #   scripts/soak.sh [SECONDS]   (default 600)
-# QM_BIN names the folder of the built Windows programs (default build/win64/bin).
+# QM_BIN names the folder of the built Windows programs (default build/win64/bin, built first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}

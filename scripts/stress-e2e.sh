@@ -11,9 +11,9 @@ runs=${1:-5}
 # shellcheck source=scripts/lib/ensure-packages.sh
 source scripts/lib/ensure-packages.sh
 ensure_packages stress-ng
-
-cmake --preset win64 >/dev/null
-cmake --build --preset win64
+# shellcheck source=scripts/lib/build.sh
+source scripts/lib/build.sh
+qm_build_wine_tier win64
 
 results=$(pwd)/build/win64/stress
 rm -rf "$results"

@@ -6,8 +6,8 @@
 # `set -euo pipefail` and stands in the repository's root.
 #
 #   qm_measure_begin NAME     run folder build/win64/NAME/run, programs from $QM_BIN
-#                             (default build/win64/bin); the caller then lays out Quillmere.ini
-#                             and its scenario there
+#                             (default build/win64/bin, built first); the caller then lays out
+#                             Quillmere.ini and its scenario there
 #   qm_measure_start SCENARIO host, box watcher and program
 #   ...                       the caller waits or samples while the program runs
 #   qm_measure_stop           ends them; QM_MEASURE_CODE is the program's exit code (-1: it was
@@ -19,7 +19,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/wine-run.sh"
 
 qm_measure_begin() {
-    qm_wine_run_begin "$1" "${QM_BIN:-build/win64/bin}"
+    qm_wine_run_begin "$1"
 }
 
 qm_measure_start() {

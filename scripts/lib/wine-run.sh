@@ -7,6 +7,8 @@
 
 # shellcheck source=tests/e2e/lib/program.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/lib/program.sh"
+# shellcheck source=scripts/lib/build.sh
+source "$(dirname "${BASH_SOURCE[0]}")/build.sh"
 
 QM_FAILURES=0
 
@@ -18,12 +20,17 @@ qm_fail() {
 }
 
 # qm_wine_run_begin NAME [BIN]: starts Xvfb and the prefix under build/win64/NAME, lays out
-# build/win64/NAME/run with the programs from BIN (default $QM_BIN or build/win64/bin), and
-# moves into it. Sets QM_ROOT (the repository), QM_BIN, QM_RUN_STATE and QM_RUN (the run folder).
+# build/win64/NAME/run with the programs from BIN (default $QM_BIN, else this tree's win64 build,
+# built first), and moves into it. Sets QM_ROOT (the repository), QM_BIN, QM_RUN_STATE and QM_RUN
+# (the run folder).
 qm_wine_run_begin() {
     QM_ROOT=$(pwd)
     QM_RUN_STATE=$QM_ROOT/build/win64/$1
     QM_RUN=$QM_RUN_STATE/run
+    if [ -z "${2:-${QM_BIN:-}}" ]; then
+        echo "== building the win64 preset"
+        qm_build_preset win64
+    fi
     QM_BIN=$(cd "${2:-${QM_BIN:-build/win64/bin}}" && pwd)
     trap qm_wine_run_end EXIT
     trap 'exit 130' INT TERM

@@ -40,10 +40,7 @@ qm_expect_no_boxes "$dir"
 qm_expect_eq "closing banners" "$(grep -c 'Log file closed' "$dir/Quillmere.log")" 1
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 reports = reports_of(calls, 1)
 x = lambda raw: make_report(1, {16: convert_axis(raw, 0, 65535)})
 expected = [("start", x(10000)), ("junk", make_report(1, {})), ("one_mib", x(30000)), ("long_lines", x(40000))]

@@ -38,10 +38,7 @@ qm_expect_eq "exit code" "$QM_EXIT" 0
 qm_expect_no_boxes "$dir"
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 updates = [(c[0], c[4]) for c in calls if c[1] == "UpdateVJD" and c[2] == 1]
 a = make_report(1, {16: convert_axis(10000, 0, 65535)})
 b = make_report(1, {16: convert_axis(30000, 0, 65535)})

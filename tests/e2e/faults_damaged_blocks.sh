@@ -38,10 +38,7 @@ qm_expect_eq "exit code" "$QM_EXIT" 0
 qm_expect_no_boxes "$dir"
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 reports = reports_of(calls, 1)
 ok = True
 record = read_record(os.path.join(d, "exchanges.txt"))

@@ -38,10 +38,7 @@ qm_expect_eq "exit code" "$QM_EXIT" 0
 qm_expect_no_boxes "$dir"
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 texts, _ = log_texts(os.path.join(d, "Quillmere.log"))
 ok = True
 # The driver's answers, as runs: on, off, on, off, on.

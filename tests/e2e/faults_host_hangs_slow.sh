@@ -36,10 +36,7 @@ case "$boxes" in
 esac
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 updates = [(c[0], c[4]) for c in calls if c[1] == "UpdateVJD" and c[2] == 1]
 ok = True
 old = make_report(1, {16: convert_axis(10000, 0, 65535), 76: 0xA1})

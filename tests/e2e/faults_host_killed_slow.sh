@@ -13,14 +13,9 @@ qm_start_host "$dir" --scenario scenario.txt --record exchanges.txt
 qm_watch_boxes "$dir" 120
 qm_start_program "$dir"
 qm_wait "$dir" 60 "ten exchanges before the kill" 'len(record) >= 10'
-kill -KILL "$QM_HOST_PID"
-wait "$QM_HOST_PID" 2>/dev/null || true
-QM_HOST_PID=  # reaped: the number is no longer ours to end
-killed=$(date +%s%N)
+qm_kill_host "$dir"
+killed=$QM_HOST_KILLED_NS
 fed_at_kill=$(grep -c "UpdateVJD 1" "$dir/vJoyInterface.journal" || true)
-if (cd "$dir" && wine wintest.exe wait FS98MAIN 1) >/dev/null 2>&1; then
-    qm_fail "the FS98MAIN window outlived the host's process"
-fi
 
 # The first box, within the ten attempts of one exchange (and some slack for Wine).
 first_box_ms=
@@ -49,10 +44,7 @@ qm_expect_eq "boxes logged" \
     "$(wc -l <"$dir/boxes.txt" | tr -d ' ')"
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 reports = reports_of(calls, 1)
 ok = True
 want = make_report(1, {16: convert_axis(12000, 0, 65535), 76: 0x5A5A, 80: 0, 84: 0, 88: 0, 92: 0})

@@ -36,10 +36,7 @@ bad=$(tr -d '\r' <"$dir/boxes.txt" | grep -v -x 'Error 183 reported: Can.t creat
 qm_expect_eq "reports logged" "$(grep -c "Error 183 reported: Can't create file mapping" "$dir/Quillmere.log")" "$boxes_total"
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 updates = [(c[0], c[4]) for c in calls if c[1] == "UpdateVJD" and c[2] == 1]
 ok = True
 # Fed while the link could not open: built from the value buffers as they stand (all zero).

@@ -21,10 +21,7 @@ qm_expect_no_boxes "$dir"
 qm_expect_eq "files written into the log's folder" "$(ls -A "$dir/Quillmere.log")" ""
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 reports = reports_of(calls, 1)
 ok = True
 want = [make_report(1, {16: convert_axis(10000, 0, 65535), 76: 0x55}),

@@ -112,9 +112,8 @@ qm_expect_eq "device 1 reset then update" "$(first_two 1)" "ResetVJD UpdateVJD "
 qm_expect_eq "device 2 reset then update" "$(first_two 2)" "ResetVJD UpdateVJD "
 qm_expect_eq "resets" "$(awk '$2 == "ResetVJD"' "$dir/journal.txt" | wc -l)" 2
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-missed = unfed_passes(read_journal(os.path.join(sys.argv[1], "vJoyInterface.journal")), [1, 2])
+from qm_case import *
+missed = unfed_passes(calls, [1, 2])
 if missed:
     print("%d passes fed no report, the first at %d" % (len(missed), missed[0]))
 sys.exit(1 if missed else 0)

@@ -19,14 +19,13 @@ ini='[Joystick1]\r\nX=3000,2,0,0,65535\r\nBtns1=3010,4\r\n[Options]\r\nFollowSim
 qm_new_values_in_time() {
     export QM_RAW_X=$2 QM_BUTTONS=$3 QM_WAIT_FROM=$4
     qm_python "$1" <<'PY'
-import re, sys, os
-from qm import *
-d, raw_x, buttons = sys.argv[1], int(os.environ["QM_RAW_X"]), int(os.environ["QM_BUTTONS"])
+import re
+from qm_case import *
+raw_x, buttons = int(os.environ["QM_RAW_X"]), int(os.environ["QM_BUTTONS"])
 wait_from = int(os.environ["QM_WAIT_FROM"])
 m = re.search(r"simhost: start tick (\d+)", open(os.path.join(d, "simhost.out"), encoding="latin-1").read())
 assert m, "simhost printed no start tick"
 window_tick = int(m.group(1)) & 0xFFFFFFFF
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
 want = make_report(1, {16: convert_axis(raw_x, 0, 65535), 76: buttons, 80: 0, 84: 0, 88: 0, 92: 0})
 first = next((c[0] for c in calls if c[1] == "UpdateVJD" and c[2] == 1 and c[4] == want), None)
 assert first is not None, "the new values never reached the driver"
@@ -65,9 +64,7 @@ qm_start_host "$dir" --scenario scenario.txt --record exchanges.txt
 qm_watch_boxes "$dir" 120
 qm_start_program "$dir"
 qm_wait "$dir" 60 "ten exchanges before the kill" 'len(record) >= 10'
-kill -KILL "$QM_HOST_PID"
-wait "$QM_HOST_PID" 2>/dev/null || true
-QM_HOST_PID=  # reaped: the number is no longer ours to end
+qm_kill_host "$dir"
 journal_at_kill=$(wc -l <"$dir/vJoyInterface.journal")
 qm_wait "$dir" 30 "the line that the simulator has ended" '"The simulator has ended: waiting for it" in texts'
 # Five seconds of the program's own reports after the kill, by the driver's clock.
@@ -79,10 +76,8 @@ journal_at_restart=$(wc -l <"$dir/vJoyInterface.journal")
 
 export QM_AT_KILL=$journal_at_kill QM_AT_RESTART=$journal_at_restart
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d, at_kill, at_restart = sys.argv[1], int(os.environ["QM_AT_KILL"]), int(os.environ["QM_AT_RESTART"])
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
+at_kill, at_restart = int(os.environ["QM_AT_KILL"]), int(os.environ["QM_AT_RESTART"])
 want = make_report(1, {16: convert_axis(12000, 0, 65535), 76: 0x5A5A, 80: 0, 84: 0, 88: 0, 92: 0})
 reports = reports_of(calls[:at_restart], 1)
 after_first = reports[1:]
@@ -99,15 +94,12 @@ PY
 
 feeds_from_simulator "$dir" scenario2.txt "$journal_at_kill"
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
+from qm_case import *
 texts = log_texts(os.path.join(d, "Quillmere.log"))[0]
 for line, times in (("The simulator has ended: waiting for it", 1), ("Simulator found", 1),
                     ("Waiting for the simulator", 0)):
     assert texts.count(line) == times, "%r %d times in the log, expected %d" % (line, texts.count(line), times)
 assert texts.index("The simulator has ended: waiting for it") < texts.index("Simulator found")
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
 relinquished = [c[2] for c in calls if c[1] == "RelinquishVJD"]
 assert relinquished == [1, 1], "RelinquishVJD calls: %s" % relinquished
 PY
@@ -129,14 +121,11 @@ qm_expect_running "while it waited for the simulator"
 qm_expect_no_boxes "$dir"
 feeds_from_simulator "$dir" scenario.txt "$journal_at_wait"
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
+from qm_case import *
 texts = log_texts(os.path.join(d, "Quillmere.log"))[0]
 for line, times in (("Waiting for the simulator", 1), ("Simulator found", 1),
                     ("The simulator has ended: waiting for it", 0), ("Error: Not able to find FS: please run it first", 0)):
     assert texts.count(line) == times, "%r %d times in the log, expected %d" % (line, texts.count(line), times)
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
 waited = [c for c in calls if c[1] == "AcquireVJD"]
 assert waited, "the device was not taken"
 PY

@@ -50,10 +50,7 @@ qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 four = lambda *codes: sum(c << (4 * i) for i, c in enumerate(codes))
 def hat_field_1(*bytes_):  # 4-way: one nibble per hat, 255 centred, else the low two bits
     return four(*[0xF if b == 255 else b & 3 for b in bytes_])

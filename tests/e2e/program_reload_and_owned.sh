@@ -27,10 +27,7 @@ qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
 
 qm_python "$dir" <<'PY'
-import sys, os
-from qm import *
-d = sys.argv[1]
-calls = read_journal(os.path.join(d, "vJoyInterface.journal"))
+from qm_case import *
 ok = True
 # X of device 1: raw 0 gives 32768 (range 0..65535, first end lower); raw 65535 gives 1.
 xs = [field(r, 16) for r in reports_of(calls, 1)]

@@ -8,12 +8,16 @@
 #include "fake_journal.h"
 #include "fake_power.h"
 
-namespace {
-
-enum DriverCall { kEnabled, kStatus, kAcquire, kRelinquish, kReset, kUpdate, kDriverCallCount };
-const char* const kFunctionNames[kDriverCallCount] = {
+const char* const fake::kDriverFunctionNames[fake::kDriverFunctionCount] = {
     "vJoyEnabled", "GetVJDStatus", "AcquireVJD", "RelinquishVJD", "ResetVJD", "UpdateVJD",
 };
+
+namespace {
+
+// In the order of fake::kDriverFunctionNames.
+enum DriverCall { kEnabled, kStatus, kAcquire, kRelinquish, kReset, kUpdate, kDriverCallCount };
+static_assert((int)kDriverCallCount == (int)fake::kDriverFunctionCount);
+const char* const* const kFunctionNames = fake::kDriverFunctionNames;
 
 // Any distinct non-null value serves: the fake never dereferences it.
 HMODULE const kDriverModule = (HMODULE)(uintptr_t)0xD1D0;
@@ -158,6 +162,12 @@ int DriverCallCount(const char* name) {
         if (strcmp(name, kFunctionNames[i]) == 0) return g_callCounts[i];
     }
     return 0;
+}
+
+int AllDriverCalls() {
+    int n = 0;
+    for (int count : g_callCounts) n += count;
+    return n;
 }
 
 }  // namespace fake

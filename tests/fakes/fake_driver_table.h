@@ -18,7 +18,11 @@ namespace fake {
 enum {
     kFakeDeviceCount = 16,
     kFakeReportSize = 108,
+    kDriverFunctionCount = 6,
 };
+
+// The six functions' names, as the library exports them and the journal spells them.
+extern const char* const kDriverFunctionNames[kDriverFunctionCount];
 
 // The six functions as the table a test hands the feeder (UseDriverTable).
 const DriverTable* DriverFunctions();
@@ -63,5 +67,7 @@ const uint8_t* LastReport(int device);
 
 // Calls of each of the six functions so far, by name ("UpdateVJD" etc.); 0 for other names.
 int DriverCallCount(const char* name);
+// Calls of all six together: 0 when nothing reached the driver at all.
+int AllDriverCalls();
 
 }  // namespace fake

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check_support.h"
 #include "fake_files.h"
 #include "fake_journal.h"
 
-namespace {
+using namespace checktest;
 
-CheckResult Result;
+namespace {
 
 std::string Repeat(const std::string& text, int times) {
     std::string all;
@@ -52,11 +53,6 @@ std::string Utf16(const std::string& text, bool bigEndian) {
     return Utf16Bytes(std::u16string(text.begin(), text.end()), bigEndian);
 }
 
-int Check(const std::string& bytes) {
-    std::string path = fake::TempPath("limits.ini");
-    fake::WriteTextFile(path, bytes);
-    return CheckConfiguration(path.c_str(), &Result);
-}
 
 const KeyRow* RowOf(int device, const std::string& key) {
     for (const KeyRow& row : Result.rows) {

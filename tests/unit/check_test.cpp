@@ -7,18 +7,14 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check_support.h"
 #include "fake_files.h"
 #include "fake_journal.h"
 
+using namespace checktest;
+
 namespace {
 
-CheckResult Result;
-
-int Check(const std::string& text) {
-    std::string path = fake::TempPath("check.ini");
-    fake::WriteTextFile(path, text);
-    return CheckConfiguration(path.c_str(), &Result);
-}
 
 std::string Describe() {
     std::string all;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,10 +167,7 @@ class Loader : public ConfigFileTest {};
 // The worked example is the block after "The worked example" in the README, so the file users
 // are shown is the file that is tested.
 std::string WorkedExample() {
-    std::ifstream readme(QM_SOURCE_DIR "/README.md");
-    std::stringstream text;
-    text << readme.rdbuf();
-    std::string all = text.str();
+    std::string all = fake::ReadTextFile(QM_SOURCE_DIR "/README.md");
     size_t at = all.find("The worked example");
     size_t begin = all.find("```\n", at);
     size_t end = all.find("```", begin + 4);

@@ -2,20 +2,11 @@
 #include <vector>
 
 #include "feeder_support.h"
+#include "text_support.h"
 
 using namespace feedertest;
 
 namespace {
-
-const char kDisabledLine[] = "Function vJoyEnabled Failed - make sure that vJoy is installed and enabled\r\n";
-
-int AllDriverCalls() {
-    int n = 0;
-    for (const char* name : {"vJoyEnabled", "GetVJDStatus", "AcquireVJD", "RelinquishVJD", "ResetVJD", "UpdateVJD"}) {
-        n += fake::DriverCallCount(name);
-    }
-    return n;
-}
 
 // Runs |passes| poll ticks 50 ms apart.
 void RunPasses(int passes) {
@@ -28,7 +19,7 @@ void RunPasses(int passes) {
 TEST(AcquisitionPass, EmptyConfiguredMaskCallsNothing) {
     UseDriverTable(nullptr);  // with nothing configured, not even the library is looked for
     RunPasses(3);
-    EXPECT_EQ(AllDriverCalls(), 0);
+    EXPECT_EQ(fake::AllDriverCalls(), 0);
     EXPECT_EQ(fake::CountCalls("LoadLibraryExA"), 0);
     EXPECT_EQ(AcquiredMask, 0);
     EXPECT_EQ(LastCycleTime, 0u) << "the cycle never ran";
@@ -128,9 +119,7 @@ TEST_P(RefusedDevice, IsDroppedEachPassUntilItTurnsFree) {
     RunPasses(3);
     EXPECT_EQ(Hex(AcquiredMask), "0x10");
     std::string log = LoggedText();
-    int refusals = 0;
-    for (size_t at = log.find(c.line); at != std::string::npos; at = log.find(c.line, at + 1)) ++refusals;
-    EXPECT_EQ(refusals, 3) << "once per pass:\n" << log;
+    EXPECT_EQ(Occurrences(log, c.line), 3) << "once per pass:\n" << log;
     EXPECT_EQ(fake::DriverCallCount("UpdateVJD"), 4) << "both devices fed in the two cycles after the first tick";
     RelinquishDevices();
     EXPECT_EQ(fake::CallsStartingWith("RelinquishVJD"), (std::vector<std::string>{"RelinquishVJD(5)"}));

@@ -9,17 +9,6 @@ using namespace feedertest;
 
 namespace {
 
-const char* const kDriverFunctionNames[6] = {
-    "vJoyEnabled", "GetVJDStatus", "AcquireVJD", "RelinquishVJD", "ResetVJD", "UpdateVJD",
-};
-const char kDisabledLine[] = "Function vJoyEnabled Failed - make sure that vJoy is installed and enabled\r\n";
-
-int AllDriverCalls() {
-    int n = 0;
-    for (const char* name : kDriverFunctionNames) n += fake::DriverCallCount(name);
-    return n;
-}
-
 // Calls every entry of |table| once with device 1, then says what came back and which of the
 // fake's functions were reached, in the journal's words.
 std::string CallEveryEntry(const DriverTable& table) {
@@ -71,7 +60,7 @@ TEST(BindDriverLibrary, TakesTheLibraryWholeOrNotAtAll) {
     for (const BindCase& c : kBindCases) {
         SCOPED_TRACE(c.what);
         fake::SetDriverLibraryMissing(c.libraryMissing);
-        for (const char* name : kDriverFunctionNames) fake::SetDriverFunctionMissing(name, false);
+        for (const char* name : fake::kDriverFunctionNames) fake::SetDriverFunctionMissing(name, false);
         if (c.functionMissing) fake::SetDriverFunctionMissing(c.functionMissing);
         fake::ClearCalls();
 
@@ -132,7 +121,7 @@ TEST(FormatDriverLoadError, CutsToTheBufferItIsGiven) {
 
 TEST(AbsentDriver, AnswersNotEnabledAndReachesNothing) {
     EXPECT_EQ(CallEveryEntry(AbsentDriver), kAbsentAnswers);
-    EXPECT_EQ(AllDriverCalls(), 0);
+    EXPECT_EQ(fake::AllDriverCalls(), 0);
 }
 
 // From here on the feeder binds the library itself, as the program does.
@@ -224,7 +213,7 @@ TEST(UseDriverTable, AbsentDriverRunsThePassesWithoutAnyDriverCall) {
         fake::AdvanceClock(50);
     }
     RelinquishDevices();
-    EXPECT_EQ(AllDriverCalls(), 0);
+    EXPECT_EQ(fake::AllDriverCalls(), 0);
     EXPECT_EQ(fake::CountCalls("LoadLibraryExA"), 0) << "a handed table needs no library";
     EXPECT_EQ(Hex(AcquiredMask), "0x1");
     EXPECT_EQ(LoggedText(), std::string(kDisabledLine) +
@@ -272,12 +261,12 @@ TEST(UseDriverTable, EveryCallAfterAHandOverGoesToTheNewTable) {
         fake::AdvanceClock(50);
     }
     ASSERT_EQ(fake::DriverCallCount("UpdateVJD"), 2) << "the fake's table fed both devices once";
-    int fakeCallsBefore = AllDriverCalls();
+    int fakeCallsBefore = fake::AllDriverCalls();
 
     UseDriverTable(&kSecondDriver);
     AcquisitionPass();
     RelinquishDevices();
-    EXPECT_EQ(AllDriverCalls(), fakeCallsBefore) << "nothing more reached the fake's table";
+    EXPECT_EQ(fake::AllDriverCalls(), fakeCallsBefore) << "nothing more reached the fake's table";
     EXPECT_EQ(g_secondDriverCalls,
               (std::vector<std::string>{"vJoyEnabled", "vJoyEnabled", "UpdateVJD(1)", "UpdateVJD(2)",
                                         "RelinquishVJD(1)", "RelinquishVJD(2)"}))

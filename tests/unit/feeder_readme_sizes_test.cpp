@@ -1,8 +1,6 @@
 // The README's table of fields says what each size reads. This test holds the conversion to it:
 // sizes 1 to 3 read an unsigned value, a negative size a signed one, and size 4 a signed 32-bit
 // value, as -4 does; the README's row must say so in those words.
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "feeder_support.h"
@@ -12,10 +10,7 @@ using namespace feedertest;
 namespace {
 
 std::string ReadmeSizeRow() {
-    std::ifstream readme(QM_SOURCE_DIR "/README.md");
-    std::stringstream text;
-    text << readme.rdbuf();
-    std::string all = text.str();
+    std::string all = fake::ReadTextFile(QM_SOURCE_DIR "/README.md");
     size_t at = all.find("\n| size |");
     if (at == std::string::npos) return "";
     return all.substr(at + 1, all.find('\n', at + 1) - at - 1);

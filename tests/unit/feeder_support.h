@@ -85,6 +85,9 @@ inline DeviceReport LastReport(int device) {
     return r;
 }
 
+// What the log says, once, when the driver is not enabled or its library cannot be bound.
+inline const char kDisabledLine[] = "Function vJoyEnabled Failed - make sure that vJoy is installed and enabled\r\n";
+
 // Device 3 configured beside device 5 and refused by the driver, each row for a reason of its own;
 // the acquisition and cycle tests run one process per row.
 struct RefusalCase {

@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "config/paths.h"
+#include "config_fixture.h"
 #include "fake_files.h"
 #include "fake_journal.h"
 
@@ -19,8 +20,7 @@ inline std::string LogPath() { return fake::TempPath("Quillmere.log"); }
 // Starts a run as the shell does: base name from the module path, then the first configuration
 // load, which builds the INI path. |ini| is the configuration file's text, or null for none.
 inline void StartRun(const char* ini) {
-    fake::SetModulePath(fake::TempPath("Quillmere.exe"));
-    if (ini != nullptr) fake::WriteTextFile(IniFile(), ini);
+    PlaceProgram(ini);
     DeriveBaseName(nullptr);
     LoadConfiguration();
     fake::ClearCalls();

@@ -8,17 +8,12 @@
 #include <string>
 
 #include "plot/plot.h"
+#include "text_support.h"
 
 namespace {
 
 const char kOpened[] = "********* \"Quillmere\" Log file opened *********\r\n";
 const char kClosed[] = "********* \"Quillmere\" Log file closed *********\r\n";
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // Reads |log| into |run| and returns what went to standard error.
 std::string Read(const std::string& log, PlotRun* run) {
@@ -84,7 +79,7 @@ TEST(PlotReadLog, WhatEachLogGives) {
         EXPECT_EQ(run->firstTime, c.firstTime);
         EXPECT_EQ(run->lastTime, c.lastTime);
         // One line on standard error for each line skipped, and none otherwise.
-        EXPECT_EQ(Count(err, "\n"), c.skipped) << err;
+        EXPECT_EQ((uint64_t)Occurrences(err, "\n"), c.skipped) << err;
         if (c.stderrHas != nullptr) {
             EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err;
         }
@@ -136,12 +131,12 @@ std::string SamplePage(void) {
 // tests/plot/make_sample.py says what the sample's chart must hold.
 TEST(PlotPage, SampleShowsEverySeries) {
     std::string page = SamplePage();
-    EXPECT_EQ(Count(page, "<section class=\"panel\""), 2u);
-    EXPECT_EQ(Count(page, "class=\"axis-line\""), 3u);
-    EXPECT_EQ(Count(page, "<g class=\"hat\""), 3u);
-    EXPECT_EQ(Count(page, "<g class=\"lane\""), 5u);
-    EXPECT_EQ(Count(page, "class=\"error-mark\""), 2u);
-    EXPECT_EQ(Count(page, "class=\"message-mark\""), 2u);
+    EXPECT_EQ(Occurrences(page, "<section class=\"panel\""), 2);
+    EXPECT_EQ(Occurrences(page, "class=\"axis-line\""), 3);
+    EXPECT_EQ(Occurrences(page, "<g class=\"hat\""), 3);
+    EXPECT_EQ(Occurrences(page, "<g class=\"lane\""), 5);
+    EXPECT_EQ(Occurrences(page, "class=\"error-mark\""), 2);
+    EXPECT_EQ(Occurrences(page, "class=\"message-mark\""), 2);
     for (const char* button : {"\"0\"", "\"1\"", "\"5\"", "\"32\"", "\"63\""}) {
         EXPECT_NE(page.find(std::string("data-button=") + button), std::string::npos) << button;
     }
@@ -183,7 +178,7 @@ TEST(PlotPage, LongRunStaysLight) {
     EXPECT_NE(axis.find("V39"), std::string::npos) << "the bottom of the strip (-16384)";
     // A button that flips within every column is one pale bar over the whole run.
     std::string mixed = PathOf(page, "data-button=\"0\"", "lane-mix");
-    EXPECT_EQ(Count(mixed, "M"), 1u) << mixed;
+    EXPECT_EQ(Occurrences(mixed, "M"), 1) << mixed;
     EXPECT_LT(page.size(), 100000u);
     delete run;
 }
@@ -199,8 +194,8 @@ TEST(PlotPage, CentredHatBreaksItsLine) {
     WritePlotPage(*run, "hat.log", &page);
     std::string line = PathOf(page, "data-control=\"POV1\"", "hat-line");
     std::string off = PathOf(page, "data-control=\"POV1\"", "hat-off");
-    EXPECT_EQ(Count(line, "M"), 2u) << line;
-    EXPECT_EQ(Count(off, "M"), 1u) << off;
+    EXPECT_EQ(Occurrences(line, "M"), 2) << line;
+    EXPECT_EQ(Occurrences(off, "M"), 1) << off;
     // The off bar covers the second second of the run's three, columns 320 to 639, and column 640,
     // whose time holds the last of "off" and the first of 180.00.
     EXPECT_NE(off.find("M430 "), std::string::npos) << off;
@@ -263,10 +258,10 @@ TEST(PlotPage, LongErrorTextIsCutAndWrittenOnce) {
     Read(log, run);
     std::string page;
     WritePlotPage(*run, "long.log", &page);
-    EXPECT_EQ(Count(page, "<section class=\"panel\""), 2u);
-    EXPECT_EQ(Count(page, "[... cut: 100007 characters in all]"), 1u);
-    EXPECT_EQ(Count(page, "&quot;"), 300u - 7u) << "the first 300 characters of \"Error: \" and the text";
-    EXPECT_EQ(Count(page, "error at 0.050 s: its text is on the red mark above the panels"), 2u);
+    EXPECT_EQ(Occurrences(page, "<section class=\"panel\""), 2);
+    EXPECT_EQ(Occurrences(page, "[... cut: 100007 characters in all]"), 1);
+    EXPECT_EQ(Occurrences(page, "&quot;"), 300 - 7) << "the first 300 characters of \"Error: \" and the text";
+    EXPECT_EQ(Occurrences(page, "error at 0.050 s: its text is on the red mark above the panels"), 2);
     EXPECT_LT(page.size(), 40000u);
     delete run;
 }

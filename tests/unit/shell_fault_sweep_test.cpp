@@ -12,7 +12,6 @@
 // parent turns that into failures naming N and the call that failed. A child that crashes or
 // hangs is seen in its exit status (the sanitizers' report goes to the shared stderr).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,7 +34,11 @@
 #include "log/log.h"
 #include "nothing_held.h"
 #include "shell/shell.h"
+#include "shell_support.h"
 #include "simlink/simlink.h"
+
+using forkedtest::Findings;
+using namespace shelltest;
 
 namespace {
 
@@ -45,16 +48,6 @@ const DWORD kInjectedCode = ERROR_ACCESS_DENIED;
 // N, one test case each. The last range must see the run that never reaches its Nth call.
 const int kRangeSize = 100;
 const int kStartUpRanges = 6;
-
-// What a run found: the call the table failed ("" when the Nth call was never reached) and
-// every way the run went wrong.
-struct RunReport {
-    std::string swept;
-    std::vector<std::string> problems;
-    void Check(bool ok, const std::string& problem) {
-        if (!ok) problems.push_back(problem);
-    }
-};
 
 // How the program answers the failure of one call: the box (and log line) it shows, the beep
 // it gives and the exit code. A call not listed is one the program carries on without, silently.
@@ -82,17 +75,12 @@ Reaction ReactionTo(const std::string& call) {
     return Reaction{"", nullptr, nullptr, 0};
 }
 
-std::string RunFolder() { return fake::TempPath("run"); }
-
 // Lays out a fresh folder with the program and its configuration, and works in it: a failed
 // module-path read makes the program use ".ini" and ".log" in the working folder.
 void PrepareFolder(const char* phase, int n) {
-    std::string folder = RunFolder() + "-" + phase + "-" + std::to_string(n);
-    mkdir(folder.c_str(), 0755);
-    if (chdir(folder.c_str()) != 0) abort();
-    fake::SetModulePath(folder + "/Quillmere.exe");
-    fake::WriteTextFile(folder + "/Quillmere.ini", "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Joystick3]\nBtns1=3010,4\n");
-    std::string base = folder + "/Quillmere";
+    std::string below = std::string("run-") + phase + "-" + std::to_string(n);
+    std::string base = PlaceProgram(kTwoDevices, below);
+    if (chdir(fake::TempPath(below).c_str()) != 0) abort();
     snprintf(BaseName, sizeof BaseName, "%s", base.c_str());
     BaseNameLength = (int32_t)base.size();
     snprintf(IniPath, sizeof IniPath, "%s", (base + ".ini").c_str());
@@ -100,15 +88,9 @@ void PrepareFolder(const char* phase, int n) {
 
 std::string LogText() { return fake::ReadTextFile(std::string(BaseName) + ".log"); }
 
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // Checks that the failure was answered as the reaction table says: its box and log line
 // exactly once and no other box, its beep, its exit code.
-void CheckReaction(const Reaction& expected, int exitCode, RunReport* report) {
+void CheckReaction(const Reaction& expected, int exitCode, Findings* report) {
     std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
     if (expected.box == nullptr) {
         report->Check(boxes.empty(), "expected no box, saw " + (boxes.empty() ? "" : boxes[0]));
@@ -117,7 +99,7 @@ void CheckReaction(const Reaction& expected, int exitCode, RunReport* report) {
         report->Check(boxes.size() == 1 && boxes[0].find(shown) != std::string::npos,
                       std::string("expected one box [") + expected.box + "], saw " + std::to_string(boxes.size()) +
                           (boxes.empty() ? "" : ": " + boxes[0]));
-        report->Check(Count(LogText(), std::string(expected.box) + "\r\n") == 1,
+        report->Check(Occurrences(LogText(), std::string(expected.box) + "\r\n") == 1,
                       std::string("expected the log line [") + expected.box + "] once");
     }
     if (expected.beep != nullptr) {
@@ -129,45 +111,24 @@ void CheckReaction(const Reaction& expected, int exitCode, RunReport* report) {
                                                       std::to_string(expected.exitCode));
 }
 
-// Runs |body| in a child process and returns its report, or a report of how the child died.
-RunReport RunForked(RunReport (*body)(int), int n) {
-    forkedtest::ForkedRun run = forkedtest::RunForked([&] {
-        RunReport report = body(n);
-        std::string text = report.swept + "\n";
-        for (const std::string& p : report.problems) text += p + "\n";
-        return text;
-    });
-    RunReport report;
-    if (!run.ended) {
-        report.swept = "?";
-        report.problems.push_back(run.how);
-        return report;
-    }
-    const std::string& text = run.text;
-    size_t line = text.find('\n');
-    report.swept = text.substr(0, line);
-    for (size_t at = line + 1; at < text.size();) {
-        size_t end = text.find('\n', at);
-        report.problems.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return report;
-}
+// A run of one sweep: makes call |n| fail, runs, checks the run into |report| and returns the
+// call it failed ("" when the Nth call was never reached). Each runs in a child process.
+typedef std::string (*SweptRun)(int n, Findings* report);
 
 // Sweeps N from |first| to |last| or until a run that never reaches its Nth call; returns every
 // call failed on the way, and fails the test for each problem of each run. |mustEnd|: the sweep
 // has to meet that run by |last|.
-std::set<std::string> Sweep(const char* phase, RunReport (*body)(int), int first, int last, bool mustEnd) {
-    fake::TempPath("");  // the folder is made here, so every child shares it and it is removed once
+std::set<std::string> Sweep(const char* phase, SweptRun body, int first, int last, bool mustEnd) {
     std::set<std::string> swept;
     for (int n = first; n <= last; ++n) {
-        RunReport report = RunForked(body, n);
-        for (const std::string& problem : report.problems) {
-            ADD_FAILURE() << phase << ", call " << n << " failed (" << (report.swept.empty() ? "none" : report.swept)
+        forkedtest::ForkedRun run = forkedtest::RunForked([&](Findings* report) { return body(n, report); });
+        std::string call = run.ended ? run.text : "?";
+        for (const std::string& problem : run.problems) {
+            ADD_FAILURE() << phase << ", call " << n << " failed (" << (call.empty() ? "none" : call)
                           << "): " << problem;
         }
-        if (report.swept.empty()) return swept;
-        swept.insert(report.swept);
+        if (call.empty()) return swept;
+        swept.insert(call);
     }
     if (mustEnd) ADD_FAILURE() << phase << ": still reaching the failing call at call " << last;
     return swept;
@@ -201,57 +162,54 @@ int RunProgram() {
     g_start = fake::Now();
     fake::PostAt(g_start + 2 * kDefaultPollPeriod + 10, WM_CLOSE);
     fake::SetRunLimit(g_start + 5000);
-    return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
+    return RunWinMain();
 }
 
 // What every run of the program must leave: nothing held once WinMain has returned.
-void CheckProgramEnd(RunReport* report) {
+void CheckProgramEnd(Findings* report) {
     std::string held = heldcheck::HeldResources();
     report->Check(held.empty(), "held after WinMain returned: [" + held + "], expected nothing");
 }
 
-RunReport StartUpRun(int n) {
+std::string StartUpRun(int n, Findings* report) {
     PrepareFolder("start", n);
     g_shutdownN = 0;
     fake::FailNthCall(kInjectedCode, n);
     int exitCode = RunProgram();
-    RunReport report;
-    report.swept = fake::SweptCall();
-    Reaction reaction = ReactionTo(report.swept);
-    CheckReaction(reaction, exitCode, &report);
-    if (report.swept.empty()) {
+    std::string swept = fake::SweptCall();
+    CheckReaction(ReactionTo(swept), exitCode, report);
+    if (swept.empty()) {
         // The clean run: it must have started, fed and closed, and made the calls of the
         // configuration, the window, the link, the log and the exchange, or the sweep, which
         // failed each of its calls in turn, proves less than it says.
-        report.Check(g_closeSeen, "the clean run never got its close");
-        report.Check(fake::DriverCallCount("UpdateVJD") > 0, "the clean run fed no device");
-        report.Check(Count(LogText(), "Log file closed") == 1, "the clean run's log has no closing banner");
+        report->Check(g_closeSeen, "the clean run never got its close");
+        report->Check(fake::DriverCallCount("UpdateVJD") > 0, "the clean run fed no device");
+        report->Check(Occurrences(LogText(), "Log file closed") == 1, "the clean run's log has no closing banner");
         for (const char* call : {"GetModuleFileNameA", "RegisterClassA", "CreateWindowExA", "GetPrivateProfileStringA",
                                  "SetTimer", "FindWindowExA", "CreateFileMappingA", "CreateFileA", "AllocConsole",
                                  "SendMessageTimeoutA", "GetMessageA"}) {
-            report.Check(fake::CallCount(call) > 0, std::string("the clean run never called ") + call);
+            report->Check(fake::CallCount(call) > 0, std::string("the clean run never called ") + call);
         }
     }
-    CheckProgramEnd(&report);
-    return report;
+    CheckProgramEnd(report);
+    return swept;
 }
 
-RunReport ShutdownRun(int n) {
+std::string ShutdownRun(int n, Findings* report) {
     PrepareFolder("shutdown", n);
     g_shutdownN = n;
     int exitCode = RunProgram();
-    RunReport report;
-    report.swept = fake::SweptCall();
-    report.Check(g_closeSeen, "the close never arrived");
+    std::string swept = fake::SweptCall();
+    report->Check(g_closeSeen, "the close never arrived");
     // Nothing in shutdown reports a failure: it gives back what it can and the program ends.
     Reaction silent{"", nullptr, nullptr, 0};
-    CheckReaction(silent, exitCode, &report);
+    CheckReaction(silent, exitCode, report);
     // The closing banner is written unless the failed call was that very write.
-    if (report.swept != "WriteFile") {
-        report.Check(Count(LogText(), "Log file closed") == 1, "no closing banner in the log");
+    if (swept != "WriteFile") {
+        report->Check(Occurrences(LogText(), "Log file closed") == 1, "no closing banner in the log");
     }
-    CheckProgramEnd(&report);
-    return report;
+    CheckProgramEnd(report);
+    return swept;
 }
 
 class StartUpSweep : public testing::TestWithParam<int> {};
@@ -275,28 +233,27 @@ TEST(FaultSweep, Shutdown) {
 
 // --- opening the link ---
 
-RunReport OpenLinkRun(int n) {
+std::string OpenLinkRun(int n, Findings* report) {
     PrepareFolder("link", n);
     SimulatorWindow = fake::SimulatorWindowHandle();
     fake::FailNthCall(kInjectedCode, n);
     int32_t opened = OpenLink();
-    RunReport report;
-    report.swept = fake::SweptCall();
+    std::string swept = fake::SweptCall();
     int linkHeld = fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews();
-    if (report.swept.empty()) {
-        report.Check(opened == 1, "the clean opening returned " + std::to_string(opened));
-        report.Check(linkHeld == 3, "an open link holds its atom, mapping and view; held " + std::to_string(linkHeld));
+    if (swept.empty()) {
+        report->Check(opened == 1, "the clean opening returned " + std::to_string(opened));
+        report->Check(linkHeld == 3, "an open link holds its atom, mapping and view; held " + std::to_string(linkHeld));
     } else {
-        report.Check(opened == 0, "a failed opening returned " + std::to_string(opened));
+        report->Check(opened == 0, "a failed opening returned " + std::to_string(opened));
         // Given back at once, not only at shutdown: the next poll tick opens again from scratch.
-        report.Check(linkHeld == 0, "a failed opening still holds " + std::to_string(linkHeld) + " of its parts");
-        CheckReaction(ReactionTo(report.swept), 0, &report);
-        report.Check(OpenLink() == 1, "the next opening, with nothing failing, did not open the link");
+        report->Check(linkHeld == 0, "a failed opening still holds " + std::to_string(linkHeld) + " of its parts");
+        CheckReaction(ReactionTo(swept), 0, report);
+        report->Check(OpenLink() == 1, "the next opening, with nothing failing, did not open the link");
     }
     heldcheck::RunReleasePath();
     std::string held = heldcheck::HeldResources();
-    report.Check(held.empty(), "held after the release path: " + held);
-    return report;
+    report->Check(held.empty(), "held after the release path: " + held);
+    return swept;
 }
 
 TEST(FaultSweep, OpeningTheLink) {

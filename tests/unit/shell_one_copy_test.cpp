@@ -16,6 +16,9 @@
 #include "fake_window.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
+#include "shell_support.h"
+
+using namespace shelltest;
 
 namespace {
 
@@ -72,23 +75,20 @@ TEST(FormatCopyName, EveryPathGivesANameTheSystemTakes) {
     }
 }
 
-class OneCopy : public ::testing::Test {
+class OneCopy : public ProgramTest {
   protected:
     void SetUp() override {
-        base_ = fake::TempPath("Quillmere");
-        fake::SetModulePath(base_ + ".exe");
+        ProgramTest::SetUp();
         ini_ = "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Logging]\nConsoleWindow=1,2,3,4\n";
-        fake::WriteTextFile(base_ + ".ini", ini_);
+        Write(ini_);
         fake::SetSimulatorWindowPresent(true);
         fake::SetHost(fake::AnswerBlocks);
         UseDriverTable(nullptr);  // the second copy must not even load the library
     }
-    int Run() { return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1); }
     // The name as the program makes it: the fake's module path spells folders with slashes, which
     // the name keeps.
     std::string OwnName() { return CopyName(base_ + ".exe"); }
 
-    std::string base_;
     std::string ini_;
 };
 
@@ -107,7 +107,7 @@ TEST_F(OneCopy, ASecondStartShowsOneBoxAndTouchesNothing) {
             EXPECT_EQ(fake::CountCalls(untouched), 0) << untouched;
         }
         EXPECT_EQ(fake::ReadTextFile(base_ + ".ini"), ini_);
-        EXPECT_FALSE(fake::ReadTextFile(base_ + ".log").size()) << "no log";
+        EXPECT_FALSE(Log().size()) << "no log";
         EXPECT_TRUE(fake::MutexExists(OwnName())) << "the first copy's mark stays";
     }
 }

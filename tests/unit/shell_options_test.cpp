@@ -3,8 +3,6 @@
 // cycle spacing, the timer resolution, a change at a reload). And the proof that a file without
 // the keys, or with values the program does not take, runs exactly as a file without the section.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -27,21 +25,17 @@
 #include "log/log.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
+#include "shell_support.h"
 #include "simlink/simlink.h"
+
+using namespace shelltest;
 
 namespace {
 
-const char kDevices[] = "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Joystick3]\nBtns1=3010,4\n";
 const char kEnded[] = "The simulator has ended: waiting for it";
 const char kWaiting[] = "Waiting for the simulator";
 const char kFound[] = "Simulator found";
 const uint32_t kInvalidWindowHandle = 1400;  // what a send to a destroyed window fails with
-
-int Occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // The stamped line as the log writes every line: "% 9d: %s\r\n".
 bool HasStampedLine(const std::string& log, const std::string& text) {
@@ -100,28 +94,22 @@ void NoteUpdate(const char* function, uint32_t device) {
     if (strcmp(function, "UpdateVJD") == 0) g_fed.push_back(Fed{fake::Now(), device});
 }
 
-class Running : public ::testing::Test {
+class Running : public ProgramTest {
   protected:
     void SetUp() override {
-        base_ = fake::TempPath("Quillmere");
-        fake::SetModulePath(base_ + ".exe");
+        ProgramTest::SetUp();
         SimulatorUp(true);
         fake::SetHost(SimulatorHost);
         fake::SetDispatchHook(RunDueActions);
         fake::SetDriverHook(NoteUpdate);
         SetValues(1000, 0x5A5A);
-        start_ = fake::Now();
     }
-    void WriteIni(const std::string& options) { fake::WriteTextFile(base_ + ".ini", kDevices + options); }
+    void WriteIni(const std::string& options) { Write(kTwoDevices + options); }
     void At(uint32_t after, void (*run)()) { g_actions.push_back(Action{start_ + after, run, false}); }
     int Run(uint32_t closeAfter) {
         fake::PostAt(start_ + closeAfter, WM_CLOSE);
-        return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
+        return RunWinMain();
     }
-    std::string Log() { return fake::ReadTextFile(base_ + ".log"); }
-
-    std::string base_;
-    uint32_t start_ = 0;
 };
 
 // --- FollowSimulator ---
@@ -390,9 +378,9 @@ INSTANTIATE_TEST_SUITE_P(Value, Period, ::testing::ValuesIn(kPeriodCases),
                          [](const ::testing::TestParamInfo<PeriodCase>& info) { return info.param.name; });
 
 std::string g_iniPath;
-void WritePeriod20() { fake::WriteTextFile(g_iniPath, std::string(kDevices) + "[Options]\nPollPeriod=20\n"); }
-void WritePeriod100() { fake::WriteTextFile(g_iniPath, std::string(kDevices) + "[Options]\nPollPeriod=100\n"); }
-void WritePeriod5() { fake::WriteTextFile(g_iniPath, std::string(kDevices) + "[Options]\nPollPeriod=5\n"); }
+void WritePeriod20() { fake::WriteTextFile(g_iniPath, std::string(kTwoDevices) + "[Options]\nPollPeriod=20\n"); }
+void WritePeriod100() { fake::WriteTextFile(g_iniPath, std::string(kTwoDevices) + "[Options]\nPollPeriod=100\n"); }
+void WritePeriod5() { fake::WriteTextFile(g_iniPath, std::string(kTwoDevices) + "[Options]\nPollPeriod=5\n"); }
 
 // The gaps between device 1's reports within [from, to) of the run.
 std::vector<uint32_t> GapsBetween(uint32_t from, uint32_t to) {
@@ -522,15 +510,12 @@ enum Scenario { kEndsMidRun, kMissingAtStart };
 
 void EndSimulatorForGood() { SimulatorUp(false); }
 
-// Runs the scenario in this (child) process and returns everything it did, paths made neutral,
-// followed by the checks of the behaviour without options that failed, each on a line starting
-// "PROBLEM: ".
-std::string RunVariant(Scenario scenario, const Variant& v, int index) {
-    std::string folder = fake::TempPath("variant-" + std::to_string(scenario) + "-" + std::to_string(index));
-    mkdir(folder.c_str(), 0755);
-    std::string base = folder + "/Quillmere";
-    fake::SetModulePath(base + ".exe");
-    fake::WriteTextFile(base + ".ini", std::string(kDevices) + v.options);
+// Runs the scenario in this (child) process and returns everything it did, paths made neutral;
+// the checks of the behaviour without options that failed go to |findings|.
+std::string RunVariant(Scenario scenario, const Variant& v, int index, forkedtest::Findings* findings) {
+    std::string below = "variant-" + std::to_string(scenario) + "-" + std::to_string(index);
+    std::string folder = fake::TempPath(below);
+    std::string base = PlaceProgram((std::string(kTwoDevices) + v.options).c_str(), below);
     SimulatorUp(scenario == kEndsMidRun);
     fake::SetHost(SimulatorHost);
     fake::SetDispatchHook(RunDueActions);
@@ -538,7 +523,7 @@ std::string RunVariant(Scenario scenario, const Variant& v, int index) {
     uint32_t start = fake::Now();
     if (scenario == kEndsMidRun) g_actions.push_back(Action{start + 1000, EndSimulatorForGood, false});
     fake::PostAt(start + 8000, WM_CLOSE);
-    int exitCode = WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1);
+    int exitCode = RunWinMain();
 
     std::string out = "exit " + std::to_string(exitCode) + "\n";
     char copyName[MAX_PATH];  // the one-copy mark is named from the folder too, spelt its own way
@@ -556,42 +541,41 @@ std::string RunVariant(Scenario scenario, const Variant& v, int index) {
     std::string log = fake::ReadTextFile(base + ".log");
     out += "log\n" + log + "\n";
 
-    auto check = [&](bool ok, const std::string& what) {
-        if (!ok) out += "PROBLEM: " + what + "\n";
-    };
-    check(exitCode == 0, "exit code " + std::to_string(exitCode));
-    check(fake::CountCalls("IsWindow(") == 0, "IsWindow was called");
-    check(fake::CountCalls("time") == 0, "the timer resolution was touched");
-    check(fake::CallsStartingWith("SetTimer(1010,") == std::vector<std::string>{"SetTimer(1010,50)"},
-          "the poll timer was not set once with 50 ms");
-    check(CycleSpacing == 25, "cycle spacing " + std::to_string(CycleSpacing));
-    check(Occurrences(log, "simulator") + Occurrences(log, "Simulator") + Occurrences(log, "PollPeriod") == 0,
-          "a new line in the log");
+    findings->Check(exitCode == 0, "exit code " + std::to_string(exitCode));
+    findings->Check(fake::CountCalls("IsWindow(") == 0, "IsWindow was called");
+    findings->Check(fake::CountCalls("time") == 0, "the timer resolution was touched");
+    findings->Check(fake::CallsStartingWith("SetTimer(1010,") == std::vector<std::string>{"SetTimer(1010,50)"},
+                    "the poll timer was not set once with 50 ms");
+    findings->Check(CycleSpacing == 25, "cycle spacing " + std::to_string(CycleSpacing));
+    findings->Check(Occurrences(log, "simulator") + Occurrences(log, "Simulator") + Occurrences(log, "PollPeriod") == 0,
+                    "a new line in the log");
     std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
     if (scenario == kMissingAtStart) {
-        check(boxes.size() == 1 && boxes[0].find(",Error: Not able to find FS: please run it first,") != std::string::npos,
-              "not the one box of a missing simulator");
-        check(fake::DriverCallCount("UpdateVJD") == 0, "a device was fed");
-        check(fake::CountCalls("PostQuitMessage(0)") == 1, "the program did not end by itself");
+        findings->Check(boxes.size() == 1 &&
+                            boxes[0].find(",Error: Not able to find FS: please run it first,") != std::string::npos,
+                        "not the one box of a missing simulator");
+        findings->Check(fake::DriverCallCount("UpdateVJD") == 0, "a device was fed");
+        findings->Check(fake::CountCalls("PostQuitMessage(0)") == 1, "the program did not end by itself");
     } else {
         // Each exchange after the end: ten sends, ten pauses of 200 ms, the box; 7 s hold three.
         bool allSendFailures = !boxes.empty();
         for (const std::string& b : boxes) {
-            allSendFailures = allSendFailures && b.find(",Error 1400 reported: failed to send message to KAVORN,") != std::string::npos;
+            allSendFailures = allSendFailures &&
+                              b.find(",Error 1400 reported: failed to send message to KAVORN,") != std::string::npos;
         }
-        check(allSendFailures, "not the send-failure boxes of today (" + std::to_string(boxes.size()) + ")");
-        check(boxes.size() >= 2, "fewer than two boxes in 7 s without the simulator");
-        check(fake::SleepCount() == 10 * (int)boxes.size(), "pauses " + std::to_string(fake::SleepCount()) +
-                                                                 " for " + std::to_string(boxes.size()) + " boxes");
-        check(fake::SleptMilliseconds() == 200u * (uint64_t)fake::SleepCount(), "a pause other than 200 ms");
+        findings->Check(allSendFailures, "not the send-failure boxes of today (" + std::to_string(boxes.size()) + ")");
+        findings->Check(boxes.size() >= 2, "fewer than two boxes in 7 s without the simulator");
+        findings->Check(
+            fake::SleepCount() == 10 * (int)boxes.size(),
+            "pauses " + std::to_string(fake::SleepCount()) + " for " + std::to_string(boxes.size()) + " boxes");
+        findings->Check(fake::SleptMilliseconds() == 200u * (uint64_t)fake::SleepCount(), "a pause other than 200 ms");
     }
     return out;
 }
 
-std::string RunForked(Scenario scenario, int index) {
-    forkedtest::ForkedRun run =
-        forkedtest::RunForked([&] { return RunVariant(scenario, kVariants[index], index); });
-    return run.ended ? run.text : run.text + "PROBLEM: " + run.how + "\n";
+forkedtest::ForkedRun RunForked(Scenario scenario, int index) {
+    return forkedtest::RunForked(
+        [&](forkedtest::Findings* findings) { return RunVariant(scenario, kVariants[index], index, findings); });
 }
 
 // The first line where two runs part, for the failure message.
@@ -611,14 +595,15 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 class WithoutOptionKeys : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(WithoutOptionKeys, EveryRunIsTheRunWithoutTheSectionStepByStep) {
-    fake::TempPath("");  // made here, so every child shares it and it is removed once
-    std::string baseline = RunForked(GetParam(), 0);
-    EXPECT_EQ(baseline.find("PROBLEM: "), std::string::npos) << baseline.substr(baseline.find("PROBLEM: "));
-    EXPECT_GT(Occurrences(baseline, "\n"), 30) << "the run did next to nothing";
+    forkedtest::ForkedRun baseline = RunForked(GetParam(), 0);
+    for (const std::string& problem : baseline.problems) ADD_FAILURE() << "[" << kVariants[0].name << "] " << problem;
+    EXPECT_GT(Occurrences(baseline.text, "\n"), 30) << "the run did next to nothing";
     for (int i = 1; i < (int)(sizeof kVariants / sizeof kVariants[0]); ++i) {
-        std::string run = RunForked(GetParam(), i);
-        EXPECT_TRUE(run == baseline) << "[" << kVariants[i].name << "] parts from the run without [Options] at "
-                                     << FirstDifference(run, baseline);
+        forkedtest::ForkedRun run = RunForked(GetParam(), i);
+        for (const std::string& problem : run.problems) ADD_FAILURE() << "[" << kVariants[i].name << "] " << problem;
+        EXPECT_TRUE(run.text == baseline.text) << "[" << kVariants[i].name
+                                               << "] parts from the run without [Options] at "
+                                               << FirstDifference(run.text, baseline.text);
     }
 }
 

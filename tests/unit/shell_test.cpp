@@ -20,31 +20,21 @@
 #include "log/log.h"
 #include "log/log_internal.h"
 #include "shell/shell.h"
+#include "shell_support.h"
 #include "simlink/simlink.h"
+
+using namespace shelltest;
 
 namespace {
 
-int Occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-class Shell : public ::testing::Test {
+class Shell : public ProgramTest {
   protected:
     void SetUp() override {
-        base_ = fake::TempPath("Quillmere");
-        fake::SetModulePath(base_ + ".exe");
-        fake::WriteTextFile(base_ + ".ini", "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Joystick3]\nBtns1=3010,4\n");
+        ProgramTest::SetUp();
+        Write(kTwoDevices);
         fake::SetSimulatorWindowPresent(true);
         fake::SetHost(fake::AnswerBlocks);
-        start_ = fake::Now();
     }
-    int Run() { return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1); }
-    std::string Log() { return fake::ReadTextFile(base_ + ".log"); }
-
-    std::string base_;
-    uint32_t start_ = 0;
 };
 
 TEST_F(Shell, RegistersTheClassAndShowsItsWindowMinimizedAndInactive) {
@@ -142,9 +132,7 @@ TEST_F(Shell, NoSimulatorShowsOneBoxAndEndsWithCodeZero) {
     std::vector<std::string> finds = fake::CallsStartingWith("FindWindowExA(");
     ASSERT_EQ(finds.size(), 1u);
     EXPECT_NE(finds[0].find(",FS98MAIN,"), std::string::npos) << finds[0];
-    EXPECT_EQ(fake::DriverCallCount("vJoyEnabled") + fake::DriverCallCount("AcquireVJD") +
-                  fake::DriverCallCount("RelinquishVJD") + fake::DriverCallCount("UpdateVJD"),
-              0);
+    EXPECT_EQ(fake::AllDriverCalls(), 0);
     EXPECT_FALSE(fake::WindowExists(OwnWindow));
     EXPECT_EQ(fake::CountCalls("PostQuitMessage(0)"), 1);
     EXPECT_NE(Log().find("Error: Not able to find FS: please run it first\r\n"), std::string::npos);

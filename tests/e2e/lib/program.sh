@@ -75,6 +75,19 @@ qm_stop_host() {
     QM_HOST_PID=
 }
 
+# qm_kill_host DIR: ends the stand-in simulator's process at once, as a crash ends it, and requires
+# its FS98MAIN window to have gone with it. QM_HOST_KILLED_NS is when the process was gone
+# (date +%s%N), for a test that times what the program does next.
+qm_kill_host() {
+    kill -KILL "$QM_HOST_PID"
+    wait "$QM_HOST_PID" 2>/dev/null || true
+    QM_HOST_PID=  # reaped: the number is no longer ours to end
+    QM_HOST_KILLED_NS=$(date +%s%N)
+    if (cd "$1" && wine wintest.exe wait FS98MAIN 1) >/dev/null 2>&1; then
+        qm_fail "the FS98MAIN window outlived the host's process"
+    fi
+}
+
 # qm_watch_boxes DIR SECONDS: records and answers every "Quillmere Error" box into DIR/boxes.txt,
 # the ticks at which each was seen and answered into DIR/boxes.times. SECONDS 0: until ended.
 qm_watch_boxes() {

@@ -165,7 +165,9 @@ def unfed_passes(calls, devices):
     per configured device; it runs the cycle when the driver is off or a device was acquired, and
     the cycle feeds every configured device unless it began less than 25 ms after the last one
     (the report comes after the cycle's start, so that spacing is measured from the report).
-    A program that stops feeding at any pass, whatever the machine's speed, shows here."""
+    The journal's stamps are whole milliseconds, so stamps 25 apart may be 24.1 ms apart: only a
+    pass stamped more than 25 after the last report must feed. A program that stops feeding at any
+    pass, whatever the machine's speed, shows here."""
     missed, last_report = [], None
     for begin, end in pass_bounds(calls, len(devices)):
         chunk = calls[begin:end]
@@ -175,7 +177,7 @@ def unfed_passes(calls, devices):
         # Before the first report the spacing counts from the clock's origin, which the journal
         # does not show; the pass cut off by the close is not judged either.
         if cycle_due and fed != list(devices) and last_report is not None and end < len(calls):
-            if fed or calls[begin][0] - last_report >= 25:
+            if fed or calls[begin][0] - last_report > 25:
                 missed.append(calls[begin][0])
         if fed:
             last_report = [c[0] for c in chunk if c[1] == "UpdateVJD"][-1]

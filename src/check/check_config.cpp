@@ -364,7 +364,7 @@ void CheckEntries(void) {
             const KeyRow* row = ControlRow(d, i);
             if (row == nullptr || (row->verdict != kVerdictUsed && row->verdict != kVerdictAdjusted)) continue;
             const Reading* r = &Readings[d][i];
-            if (i <= kControlT) {
+            if (i <= kControlT && !r->entry.floating) {  // a real range spans every value
                 std::string text;
                 if (ExplainRangeNotSpanned(&r->entry, &text)) {
                     AddWarning(row->line, "%s %s", row->key.c_str(), text.c_str());

@@ -3,6 +3,7 @@
 // file only puts them into sentences and suggests how to write a key instead.
 #include "check/explain.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -76,15 +77,83 @@ void ExplainUnfed(KeyRow* row) {
 std::string FormatFirstAxis(const KeyRow* row) {
     DeviceReport report = FirstReport(row->device);
     int32_t centred = 16384 - *ReportAxis(&report, row->control);
+    const MappingEntry* e = &row->entry;
     if (centred == 0) return "centre";
-    if (centred == -16384) return FormatText("the end %d gives", (int)row->entry.firstRangeEnd);
-    if (centred == 16383) return FormatText("the end %d gives", (int)row->entry.secondRangeEnd);
+    if (e->floating) {
+        if (centred == -16384) return FormatText("the end %.17g gives", e->realFirstEnd);
+        if (centred == 16383) return FormatText("the end %.17g gives", e->realSecondEnd);
+    } else {
+        if (centred == -16384) return FormatText("the end %d gives", (int)e->firstRangeEnd);
+        if (centred == 16383) return FormatText("the end %d gives", (int)e->secondRangeEnd);
+    }
     return FormatText("%d on the log's scale of -16384 to 16383", (int)centred);
+}
+
+// What the program's own conversion makes of |value| served for a floating source: the row's
+// control converted once as for a device past its first report, then the table put back.
+uint32_t SampleReal(const KeyRow* row, double value) {
+    MappingEntry* entry = &MappingTable[row->device][row->control];
+    MappingEntry kept = *entry;
+    uint16_t primed = PrimedMask;
+    if (entry->size == 4) {
+        float single = (float)value;
+        memcpy(entry->valueBuffer, &single, sizeof single);
+    } else {
+        memcpy(entry->valueBuffer, &value, sizeof value);
+    }
+    PrimedMask = (uint16_t)(PrimedMask | 1u << (row->device - 1));
+    DeviceReport report{};
+    ConvertAxes(row->device, &report);
+    ConvertHats(row->device, report.pov);
+    PrimedMask = primed;
+    *entry = kept;
+    if (IsAxis(row->control)) return (uint32_t)*ReportAxis(&report, row->control);
+    return report.pov[row->control - kControlPov1];
+}
+
+// "a double (F8)", "a float (F4)".
+const char* FloatKind(const MappingEntry* e) { return e->size == 4 ? "a float (F4)" : "a double (F8)"; }
+
+// A floating source in words, with what a few values give: the ends and the middle of an axis's
+// range, a few headings of a hat.
+void ExplainUsedReal(KeyRow* row) {
+    const MappingEntry* e = &row->entry;
+    std::string control = FormatControl(row->control);
+    if (IsAxis(row->control)) {
+        double lo = e->realFirstEnd < e->realSecondEnd ? e->realFirstEnd : e->realSecondEnd;
+        double hi = e->realFirstEnd < e->realSecondEnd ? e->realSecondEnd : e->realFirstEnd;
+        if (!(hi - lo > 0.0) || std::isinf(hi - lo)) {
+            row->means = FormatText("%s <- offset %04X, %s; its range ends %.17g and %.17g are too close or too "
+                                    "far apart to scale: the field stays 0", control.c_str(), e->sourceOffset,
+                                    FloatKind(e), e->realFirstEnd, e->realSecondEnd);
+            return;
+        }
+        double middle = lo + (hi - lo) / 2;
+        row->means = FormatText("%s <- offset %04X, %s; %.17g gives one end, %.17g the other; %.17g -> %u, "
+                                "%.17g -> %u, %.17g -> %u on 1..32768; a NaN keeps the last position; first "
+                                "report: %s", control.c_str(), e->sourceOffset, FloatKind(e), e->realFirstEnd,
+                                e->realSecondEnd, lo, (unsigned)SampleReal(row, lo), middle,
+                                (unsigned)SampleReal(row, middle), hi, (unsigned)SampleReal(row, hi),
+                                FormatFirstAxis(row).c_str());
+    } else {
+        row->means = FormatText("%s <- offset %04X, %s of degrees, in hundredths 0 to 35999 (more wraps round): "
+                                "90 -> %u, -90 -> %u, 360 -> %u; a NaN or an infinity centres it; first "
+                                "report: centred", control.c_str(), e->sourceOffset, FloatKind(e),
+                                (unsigned)SampleReal(row, 90.0), (unsigned)SampleReal(row, -90.0),
+                                (unsigned)SampleReal(row, 360.0));
+    }
 }
 
 // What a control fed by |row|'s entry does.
 void ExplainUsed(KeyRow* row, const ParseNotes* notes) {
     const MappingEntry* e = &row->entry;
+    if (e->floating) {
+        ExplainUsedReal(row);
+        if (!IsAxis(row->control) && notes->fieldsGiven >= 3) {
+            row->means += "; initial value and range are not used by a hat";
+        }
+        return;
+    }
     int bytes = e->size < 0 ? -e->size : e->size;
     std::string control = FormatControl(row->control);
     if (IsAxis(row->control)) {
@@ -162,7 +231,12 @@ void ExplainAccepted(KeyRow* row, const ParseNotes* notes) {
     }
     if (notes->sizeRead != e->size) ExplainSizeChange(row, notes);
     // Only an axis uses the range, so only there is the moved end worth a word.
-    if (IsAxis(row->control) && notes->rangeEndsMoved) {
+    if (IsAxis(row->control) && notes->rangeEndsMoved && e->floating) {
+        AppendClause(&row->why, FormatText(notes->fieldsGiven < 4 ? "no range given, so its ends are %.17g and %.17g"
+                                                                  : "equal range ends made one apart, %.17g and %.17g",
+                                           e->realFirstEnd, e->realSecondEnd));
+        AppendClause(&row->fix, "give the two values that should put the axis at its ends as fields 4 and 5");
+    } else if (IsAxis(row->control) && notes->rangeEndsMoved) {
         AppendClause(&row->why, FormatText(notes->fieldsGiven < 4 ? "no range given, so its ends are %d and %d"
                                                                   : "equal range ends made one apart, %d and %d",
                                            (int)e->firstRangeEnd, (int)e->secondRangeEnd));
@@ -200,7 +274,24 @@ void ExplainSkipped(KeyRow* row, ParseOutcome outcome, const ParseNotes* notes) 
         row->fix = FormatText("add the bytes to read (1 to 4, negative for a signed value): %s=%s,%d", key,
                               row->written.c_str(), usual);
         break;
+    case kSkippedFloatButtons:
+        row->why = FormatText("F%d on a button group: its buttons are the bits of an integer, which a real "
+                              "number does not have", (int)notes->sizeRead);
+        row->fix = FormatText("read the buttons with an integer size: %s=%04X,%d", key,
+                              (unsigned)(notes->offsetRead & 0xFFFFu), usual);
+        break;
+    case kSkippedFloatSwitchHat:
+        row->why = FormatText("F%d on a 4-way hat (POVswitch=Yes): a direction comes from a byte, not from a "
+                              "real number", (int)notes->sizeRead);
+        row->fix = "give the hat a size of 1, or leave out POVswitch for continuous hats that take degrees";
+        break;
     default:
+        if (notes->floatRead) {
+            row->why = FormatText("F%d is no size: a floating value is F4 (a float) or F8 (a double)",
+                                  (int)notes->sizeRead);
+            row->fix = "write F4 or F8 right after the first comma";
+            break;
+        }
         if (notes->sizeRead != 0) {
             row->why = FormatText("size %d counts as 0 (only its low 8 bits are used)", (int)notes->sizeRead);
         } else {

@@ -1,6 +1,7 @@
 // The findings, printed: a text for people and JSON for other tools, both from one CheckResult
 // and in one order, so they never tell different stories. Only 7-bit ASCII is printed: a byte
 // outside it in the file is shown escaped, so the output reads the same in any console.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -217,9 +218,24 @@ void PrintJsonRow(const KeyRow* row, FILE* out) {
     PutJsonField(out, "fix", row->fix);
     if (row->control >= 0 && row->verdict != kVerdictIgnored && row->verdict != kVerdictSkipped) {
         const MappingEntry* e = &row->entry;
-        fprintf(out, ", \"entry\": {\"offset\": %u, \"size\": %d, \"initial\": %d, \"first\": %d, \"second\": %d}",
-                (unsigned)e->sourceOffset, (int)e->size, (int)e->initialValue, (int)e->firstRangeEnd,
-                (int)e->secondRangeEnd);
+        if (e->floating) {
+            // The real fields in full precision; an infinity, which JSON has no number for, as text.
+            fprintf(out, ", \"entry\": {\"offset\": %u, \"size\": \"F%d\"", (unsigned)e->sourceOffset, (int)e->size);
+            const char* names[3] = {"initial", "first", "second"};
+            double values[3] = {e->realInitial, e->realFirstEnd, e->realSecondEnd};
+            for (int k = 0; k < 3; ++k) {
+                if (std::isinf(values[k])) {
+                    fprintf(out, ", \"%s\": \"%s\"", names[k], values[k] < 0 ? "-inf" : "inf");
+                } else {
+                    fprintf(out, ", \"%s\": %.17g", names[k], values[k]);
+                }
+            }
+            fputc('}', out);
+        } else {
+            fprintf(out, ", \"entry\": {\"offset\": %u, \"size\": %d, \"initial\": %d, \"first\": %d, \"second\": %d}",
+                    (unsigned)e->sourceOffset, (int)e->size, (int)e->initialValue, (int)e->firstRangeEnd,
+                    (int)e->secondRangeEnd);
+        }
     }
     fputc('}', out);
 }

@@ -448,3 +448,36 @@ TEST(CheckCommand, TextAndJsonAndUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Floating sources: what each kind is, what a few values give by the program's own conversion,
+// and why one on a button group or a 4-way hat is skipped.
+TEST(CheckFloating, ExplainsEachKindAndEachSkip) {
+    ASSERT_EQ(Check("[Joystick1]\nX=0BC0,F8,0,-1.0,1.0\nZ=0BC8,F4\nPOV1=0BD0,F8\nBtns1=0BE0,F8\nY=0BC0,F5\n"
+                    "[Joystick2]\nPOVswitch=Yes\nPOV1=0BD0,F8\n"),
+              1);
+    struct Expected {
+        int line;
+        Verdict verdict;
+        const char* text;  // in why or means
+    } rows[] = {
+        {2, kVerdictUsed, "a double (F8); -1 gives one end, 1 the other; -1 -> 32768, 0 -> 16384, 1 -> 1"},
+        {3, kVerdictAdjusted, "no range given, so its ends are 0 and 1"},
+        {3, kVerdictAdjusted, "a float (F4)"},
+        {4, kVerdictUsed, "90 -> 9000, -90 -> 27000, 360 -> 0"},
+        {5, kVerdictSkipped, "F8 on a button group"},
+        {6, kVerdictSkipped, "F5 is no size"},
+        {9, kVerdictSkipped, "F8 on a 4-way hat (POVswitch=Yes)"},
+    };
+    for (const Expected& e : rows) {
+        const KeyRow* row = RowAt(e.line);
+        ASSERT_NE(row, nullptr) << "no row at line " << e.line << "\n" << Describe();
+        EXPECT_EQ(row->verdict, e.verdict) << "line " << e.line << "\n" << Describe();
+        EXPECT_NE((row->why + " / " + row->means).find(e.text), std::string::npos)
+            << "line " << e.line << " lacks: " << e.text << "\n" << Describe();
+    }
+    EXPECT_EQ(Result.requestBytes, 3u * 16 + 8 + 4 + 8 + 4u) << "reads of 8, 4 and 8 bytes, and the terminator";
+}
+
+}  // namespace

@@ -53,11 +53,16 @@ print("== what the driver received")
 for d in devices:
     reports = reports_of(calls, d)
     states = distinct(reports)
-    xs = [16384 - (field(r, 16) & 0xFFFF) for r in reports]
+    # Every axis a control feeds (no source leaves its field 0), on the log's scale.
+    axes = []
+    for label, offset in AXES:
+        values = [16384 - (field(r, offset) & 0xFFFF) for r in reports if field(r, offset) != 0]
+        if values:
+            axes.append("%s from %d to %d" % (label, min(values), max(values)))
     buttons = sorted({field(r, 76) for r in reports})
     hats = sorted({field(r, 80) for r in reports})
-    print("device %d: %d reports, %d distinct; X from %d to %d (log scale); buttons 0-31 seen %s; "
-          "hat field 1 seen %s" % (d, len(reports), len(states), min(xs), max(xs),
+    print("device %d: %d reports, %d distinct; %s (log scale); buttons 0-31 seen %s; "
+          "hat field 1 seen %s" % (d, len(reports), len(states), ", ".join(axes),
                                    ", ".join("x%08X" % b for b in buttons),
                                    ", ".join("0x%04X" % h for h in hats)))
     print("          ResetVJD %d, RelinquishVJD %d" % (

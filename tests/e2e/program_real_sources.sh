@@ -120,10 +120,13 @@ want = [initial] + [expected_at(t, f) for (t, _), f in zip(record[1:], forms[1:]
 if len(reports) != len(want):
     ok = False; print("%d reports against %d exchanges" % (len(reports), len(record)))
 wrong = [k for k, (got, exp) in enumerate(zip(reports, want)) if got != exp]
+names = dict((offset, label) for label, offset in AXES + HATS)
 for k in wrong[:3]:
     ok = False
-    print("report %d (exchange at %d ms, Y as %s):\n  got      %s\n  expected %s"
-          % (k, record[k][0], "F8" if forms[k] else "2", reports[k].hex(), want[k].hex()))
+    fields = ["%s got %d expected %d" % (names.get(o, "byte %d" % o), field(reports[k], o), field(want[k], o))
+              for o in range(0, 108, 4) if field(reports[k], o) != field(want[k], o)]
+    print("report %d (exchange at %d ms, Y as %s): %s\n  got      %s\n  expected %s"
+          % (k, record[k][0], "F8" if forms[k] else "2", "; ".join(fields), reports[k].hex(), want[k].hex()))
 # The brief's own figures, as a check on the model above: every report after the first has hat 1
 # at 27000 (-90 degrees) and hat 3 at 2 (0.015 degrees of a double).
 for label, offset, value in (("POV1", 80, 27000), ("POV3", 88, 2), ("POV4", 92, 1)):

@@ -39,7 +39,7 @@ cp "$QM_BIN/vJoyInterface.dll" "$QM_BIN/wintest.exe" "$dir/"
 sim=$case_dir/simulator
 mkdir -p "$sim"
 cp "$QM_BIN/simhost.exe" "$QM_BIN/wintest.exe" "$sim/"
-# The sample maps 3000 (X), 3060 (Y, a double), 3002 (Z), 3010 and 3014 (buttons), 3020 (a hat) to device 1 and
+# The sample maps 3000 (X), 3002 (Z), 3010 and 3014 (buttons), 3020 (a hat) to device 1 and
 # 3040 to 3054 to device 2; one change of device 1 a second in.
 cat >"$sim/scenario.txt" <<'SCENARIO'
 at 0    set 3000 2 0

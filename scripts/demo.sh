@@ -14,15 +14,21 @@ ensure_packages
 
 source scripts/lib/wine-run.sh
 qm_wine_run_begin demo
-cp "$root/examples/Quillmere.ini" Quillmere.ini
+# The sample configuration, with Y of device 1 fed from a double (examples/demo-flight sweeps it).
+# The sample that ships keeps to integer sizes: quillmere-check does not explain an F4 or F8 key
+# (it describes one as a 64-bit integer), and the sample is the file users check first.
+awk '{ print } /^\[Joystick1\]/ { print "; a double from -1.0 to 1.0 drives Y, centred at start"; print "Y=3060,F8,0,-1.0,1.0" }' \
+    "$root/examples/Quillmere.ini" >Quillmere.ini
+grep -q '^Y=3060,F8,' Quillmere.ini || { echo "no [Joystick1] in examples/Quillmere.ini for the double's axis" >&2; exit 1; }
 cp "$root/examples/demo-flight" demo-flight
 
 echo "== starting the stand-in simulator with examples/demo-flight"
-qm_start_host "$QM_RUN" --scenario demo-flight
+# The flight counts from the program's first request, so a slow start under load misses none of it.
+qm_start_host "$QM_RUN" --scenario demo-flight --from-first-request
 # A warning box is answered as a user would, and shown at the end.
 qm_watch_boxes "$QM_RUN" 0
 
-echo "== starting Quillmere.exe with examples/Quillmere.ini for $seconds seconds; its log:"
+echo "== starting Quillmere.exe with examples/Quillmere.ini (and Y from a double) for $seconds seconds; its log:"
 qm_start_program "$QM_RUN"
 for _ in $(seq 100); do [ -f Quillmere.log ] && break; sleep 0.1; done
 tail -n +1 -f Quillmere.log &
@@ -49,11 +55,16 @@ print("== what the driver received")
 for d in devices:
     reports = reports_of(calls, d)
     states = distinct(reports)
-    xs = [16384 - (field(r, 16) & 0xFFFF) for r in reports]
+    # Every axis a control feeds (no source leaves its field 0), on the log's scale.
+    axes = []
+    for label, offset in AXES:
+        values = [16384 - (field(r, offset) & 0xFFFF) for r in reports if field(r, offset) != 0]
+        if values:
+            axes.append("%s from %d to %d" % (label, min(values), max(values)))
     buttons = sorted({field(r, 76) for r in reports})
     hats = sorted({field(r, 80) for r in reports})
-    print("device %d: %d reports, %d distinct; X from %d to %d (log scale); buttons 0-31 seen %s; "
-          "hat field 1 seen %s" % (d, len(reports), len(states), min(xs), max(xs),
+    print("device %d: %d reports, %d distinct; %s (log scale); buttons 0-31 seen %s; "
+          "hat field 1 seen %s" % (d, len(reports), len(states), ", ".join(axes),
                                    ", ".join("x%08X" % b for b in buttons),
                                    ", ".join("0x%04X" % h for h in hats)))
     print("          ResetVJD %d, RelinquishVJD %d" % (

@@ -14,14 +14,15 @@ namespace {
 
 enum { kMaxCommands = 2048, kMaxWords = 9, kLineSize = 256 };
 
-enum CommandKind { kSet, kRamp, kMode, kExit };
+enum CommandKind { kSet, kRamp, kSetReal, kRampReal, kMode, kExit };
 
 struct Command {
     uint32_t at;  // ms since start
     CommandKind kind;
     uint32_t offset;
-    uint32_t size;  // 1..4 bytes, least significant first
+    uint32_t size;  // 1..4 bytes, least significant first; 4 (float) or 8 (double) for a real
     int64_t from, to;
+    double realFrom, realTo;  // setf and rampf
     uint32_t duration;  // ramp only
     HostMode mode;
     bool done;
@@ -61,11 +62,23 @@ bool ParseValue(const char* word, int64_t* value) {
     return true;
 }
 
-// "OFFSET SIZE": offset in hexadecimal, size 1..4, the bytes inside the offset space.
-bool ParsePlace(const char* offsetWord, const char* sizeWord, Command* command) {
+// A whole word as a real number: strtod's forms in the C locale, which this program never
+// leaves, so "0.25" reads the same on every system; "nan" and "inf" too, for the client's edges.
+bool ParseRealWord(const char* word, double* value) {
+    char* end = nullptr;
+    double parsed = strtod(word, &end);
+    if (end == word || *end != '\0') return false;
+    *value = parsed;
+    return true;
+}
+
+// "OFFSET SIZE": offset in hexadecimal, size 1..4 (4 or 8 for a real), the bytes inside the
+// offset space.
+bool ParsePlace(const char* offsetWord, const char* sizeWord, Command* command, bool real = false) {
     uint64_t offset, size;
     if (!ParseUnsigned(offsetWord, 16, 0xFFFF, &offset)) return false;
-    if (!ParseUnsigned(sizeWord, 10, 4, &size) || size == 0) return false;
+    if (!ParseUnsigned(sizeWord, 10, 8, &size)) return false;
+    if (real ? size != 4 && size != 8 : size == 0 || size > 4) return false;
     if (offset + size > kOffsetSpaceSize) return false;
     command->offset = (uint32_t)offset;
     command->size = (uint32_t)size;
@@ -92,6 +105,18 @@ bool ParseCommand(char** words, int count, Command* command) {
         return ParsePlace(words[3], words[4], command) && ParseValue(words[5], &command->from) &&
                ParseValue(words[6], &command->to);
     }
+    if (strcmp(verb, "setf") == 0 && count == 6) {
+        command->kind = kSetReal;
+        return ParsePlace(words[3], words[4], command, true) && ParseRealWord(words[5], &command->realTo);
+    }
+    if (strcmp(verb, "rampf") == 0 && count == 8) {
+        uint64_t duration;
+        command->kind = kRampReal;
+        if (!ParseUnsigned(words[7], 10, 0xFFFFFFFFull, &duration)) return false;
+        command->duration = (uint32_t)duration;
+        return ParsePlace(words[3], words[4], command, true) && ParseRealWord(words[5], &command->realFrom) &&
+               ParseRealWord(words[6], &command->realTo);
+    }
     if (strcmp(verb, "mode") == 0 && count == 4) {
         command->kind = kMode;
         return ParseMode(words[3], &command->mode);
@@ -106,6 +131,17 @@ bool ParseCommand(char** words, int count, Command* command) {
 void StoreValue(const Command& command, int64_t value) {
     uint64_t bits = (uint64_t)value;
     for (uint32_t i = 0; i < command.size; ++i) OffsetSpace[command.offset + i] = (uint8_t)(bits >> (8 * i));
+}
+
+// A real as the client reads it: a float's or a double's bytes as the x86 holds them, least
+// significant first.
+void StoreReal(const Command& command, double value) {
+    if (command.size == 4) {
+        float single = (float)value;
+        memcpy(&OffsetSpace[command.offset], &single, sizeof single);
+    } else {
+        memcpy(&OffsetSpace[command.offset], &value, sizeof value);
+    }
 }
 
 }  // namespace
@@ -174,6 +210,20 @@ int ApplyScenario(uint32_t elapsed) {
             } else {
                 int64_t span = command.to - command.from;
                 StoreValue(command, command.from + span * (int64_t)into / (int64_t)command.duration);
+            }
+            break;
+        }
+        case kSetReal:
+            StoreReal(command, command.realTo);
+            command.done = true;
+            break;
+        case kRampReal: {
+            uint32_t into = elapsed - command.at;
+            if (command.duration == 0 || into >= command.duration) {
+                StoreReal(command, command.realTo);
+                command.done = true;
+            } else {
+                StoreReal(command, command.realFrom + (command.realTo - command.realFrom) * into / command.duration);
             }
             break;
         }

@@ -3,6 +3,7 @@ stand-in driver's journal, the DeviceReport layout, the value conversions and th
 lines. Tests work out the expected reports and lines here and compare them with what the real
 program wrote."""
 
+import math
 import re
 import struct
 
@@ -64,6 +65,36 @@ def convert_axis(raw, first, second):
         span = hi - lo + 1
         g = min(((raw - lo) * 32768 + span // 2) // span + 1, 32768)
     return g if first > second else 32769 - g
+
+
+def as_float(value):
+    """|value| as a 4-byte IEEE float holds it: rounded to the nearest single."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def convert_real_axis(raw, first, second):
+    """An axis fed from a float or a double (|raw| not a NaN): the ends' side 1 and 32768 as for
+    an integer, in between scaled onto 32767 steps and rounded half up."""
+    lo, hi = min(first, second), max(first, second)
+    if raw < lo:
+        g = 1
+    elif raw > hi:
+        g = 32768
+    else:
+        g = 1 + math.floor((raw - lo) / (hi - lo) * 32767 + 0.5)
+    return g if first > second else 32769 - g
+
+
+def real_hat(degrees):
+    """A continuous hat fed from a float or a double: hundredths of a degree rounded half away
+    from zero, into 0..35999; a NaN or an infinity centres it."""
+    hundredths = degrees * 100.0
+    if not math.isfinite(hundredths):
+        return 0xFFFF
+    whole = math.floor(abs(hundredths))
+    if abs(hundredths) - whole >= 0.5:
+        whole += 1
+    return int(math.copysign(whole, hundredths)) % 36000
 
 
 def make_report(device, fields):

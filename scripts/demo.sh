@@ -15,8 +15,8 @@ ensure_packages
 source scripts/lib/wine-run.sh
 qm_wine_run_begin demo
 # The sample configuration, with Y of device 1 fed from a double (examples/demo-flight sweeps it).
-# The sample that ships keeps to integer sizes: quillmere-check does not explain an F4 or F8 key
-# (it describes one as a 64-bit integer), and the sample is the file users check first.
+# The sample that ships keeps to integer sizes, which every version of the program reads (an older
+# one skips an F4 or F8 key); the demo shows the floating kind beside them.
 awk '{ print } /^\[Joystick1\]/ { print "; a double from -1.0 to 1.0 drives Y, centred at start"; print "Y=3060,F8,0,-1.0,1.0" }' \
     "$root/examples/Quillmere.ini" >Quillmere.ini
 grep -q '^Y=3060,F8,' Quillmere.ini || { echo "no [Joystick1] in examples/Quillmere.ini for the double's axis" >&2; exit 1; }

@@ -1,9 +1,11 @@
 // Fuzzes the parsing of one control key's value: the first byte picks the control, the rest is
 // the text as a profile read could return it (cut at the first NUL). Whatever the text, the
 // outcome must be one the contract names and the entry must match it: a skip leaves the entry
-// all zero, an acceptance leaves a size in -4..4, two different range ends and an empty buffer.
+// all zero, an acceptance leaves a size in -4..4 (F4 or F8 for a floating source), two different
+// range ends and an empty buffer.
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include "config/config.h"
@@ -28,8 +30,18 @@ void CheckOutcome(ParseOutcome outcome, int control, const MappingEntry& entry) 
     bool hasComma = strchr(ValueText, ',') != nullptr;
     switch (outcome) {
     case kKeyAccepted:
-        if (entry.size < -4 || entry.size > 4) abort();
-        if (entry.firstRangeEnd == entry.secondRangeEnd) abort();
+        if (entry.floating) {
+            // F4 or F8 on an axis or a hat, the integer fields left 0, ends apart unless no
+            // double between them can be (from 2^53 on, and infinities).
+            if (entry.size != 4 && entry.size != 8) abort();
+            if (control >= kControlBtns1 && control <= kControlBtns4) abort();
+            if (entry.initialValue != 0 || entry.firstRangeEnd != 0 || entry.secondRangeEnd != 0) abort();
+            if (entry.realFirstEnd == entry.realSecondEnd && std::fabs(entry.realFirstEnd) < 9007199254740992.0) abort();
+            if (std::isnan(entry.realInitial) || std::isnan(entry.realFirstEnd) || std::isnan(entry.realSecondEnd)) abort();
+        } else {
+            if (entry.size < -4 || entry.size > 4) abort();
+            if (entry.firstRangeEnd == entry.secondRangeEnd) abort();
+        }
         for (uint8_t b : entry.valueBuffer) {
             if (b != 0) abort();
         }
@@ -43,6 +55,9 @@ void CheckOutcome(ParseOutcome outcome, int control, const MappingEntry& entry) 
         break;
     case kSkippedSizeZero:
         if (!IsAllZero(entry) || !hasComma) abort();
+        break;
+    case kSkippedFloatButtons:
+        if (!IsAllZero(entry) || control < kControlBtns1 || control > kControlBtns4) abort();
         break;
     default:
         abort();

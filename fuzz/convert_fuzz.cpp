@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memset(MappingTable, 0, sizeof MappingTable);
     size_t n = size < sizeof MappingTable[device] ? size : sizeof MappingTable[device];
     memcpy(MappingTable[device], data, n);
+    // A floating entry the loader makes reads 4 or 8 bytes; any other size is not one it makes.
+    for (MappingEntry& e : MappingTable[device]) {
+        if (e.floating) e.size = (e.size & 1) ? 8 : 4;
+    }
     uint16_t bit = (uint16_t)(1u << (device - 1));
     PrimedMask = primed ? bit : 0;
     PovSwitchMask = fourWay ? bit : 0;
@@ -42,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConvertHats(device, report.pov);
     const MappingEntry* entries = MappingTable[device];
     for (int control = kControlX; control <= kControlT; ++control) {
-        Check((uint32_t)*ReportAxis(&report, control), (uint32_t)oracle::Axis(entries[control], primed), "axis control",
-              control);
+        int32_t expected = entries[control].floating ? oracle::RealAxis(entries[control], primed)
+                                                     : oracle::Axis(entries[control], primed);
+        Check((uint32_t)*ReportAxis(&report, control), (uint32_t)expected, "axis control", control);
     }
     for (int group = 0; group < 4; ++group) {
         Check(*ReportButtons(&report, group), oracle::Buttons(entries[kControlBtns1 + group], primed), "button group",

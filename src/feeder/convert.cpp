@@ -80,13 +80,13 @@ double ReadReal(const MappingEntry* entry) {
 // |raw| of a floating source on 1..32768 the way ScaleAxis scales an integer: the second end's
 // side 1, the first's 32768, a value past an end (an infinity too) that end. 0 for an entry
 // without a source, or whose ends are equal or too far apart for their difference to be a
-// number. |raw| is not a NaN.
+// number; 0 for a NaN too, which only a table the loader did not make can hold where it is asked.
 int32_t ScaleRealAxis(const MappingEntry* entry, double raw) {
     double first = entry->realFirstEnd, second = entry->realSecondEnd;
     double lo = first < second ? first : second;
     double hi = first < second ? second : first;
     double span = hi - lo;
-    if (entry->sourceOffset == 0 || !(span > 0.0) || std::isinf(span)) return 0;
+    if (entry->sourceOffset == 0 || !(span > 0.0) || std::isinf(span) || std::isnan(raw)) return 0;
     int64_t g;  // counted from the lower end
     if (raw < lo) {
         g = 1;

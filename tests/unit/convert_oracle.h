@@ -3,7 +3,9 @@
 // the conversion's fuzz target and the unit tests.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "config/config.h"
 
@@ -50,6 +52,53 @@ inline int32_t Axis(const MappingEntry& e, bool primed) {
     return (int32_t)(e.firstRangeEnd > e.secondRangeEnd ? fromLow : 32769 - fromLow);
 }
 
+// A floating source's value: its first 4 bytes as a single for F4, its 8 as a double for F8.
+inline double RealValue(const MappingEntry& e) {
+    if (e.size == 4) {
+        float single;
+        memcpy(&single, e.valueBuffer, 4);
+        return single;
+    }
+    double value;
+    memcpy(&value, e.valueBuffer, 8);
+    return value;
+}
+
+// A floating axis, for a device that has had no report yet (a NaN takes the initial value's
+// place): 0 without a source, with a NaN or infinite end or an empty or overflowing range;
+// otherwise at or past the lower end 1, at or past the upper 32768, between them
+// 1 + floor((raw - lo) / (hi - lo) * 32767 + 0.5), counted from the first end's side when it
+// is the larger.
+inline int32_t RealAxis(const MappingEntry& e, bool primed) {
+    double a = e.realFirstEnd, b = e.realSecondEnd;
+    if (e.sourceOffset == 0 || std::isnan(a) || std::isnan(b)) return 0;
+    double lo = std::fmin(a, b), hi = std::fmax(a, b);
+    if (!std::isfinite(hi - lo) || hi - lo == 0.0) return 0;
+    double raw = primed ? RealValue(e) : e.realInitial;
+    if (std::isnan(raw)) raw = e.realInitial;
+    if (std::isnan(raw)) return 0;
+    int32_t fromLow;
+    if (raw <= lo) {
+        fromLow = 1;
+    } else if (raw >= hi) {
+        fromLow = 32768;
+    } else {
+        fromLow = 1 + (int32_t)std::floor((raw - lo) / (hi - lo) * 32767.0 + 0.5);
+    }
+    return a > b ? fromLow : 32769 - fromLow;
+}
+
+// A floating continuous hat: degrees to hundredths, rounded half away from zero, into
+// 0..35999; centred before the first report and for a NaN or an infinity.
+inline uint32_t RealHat(const MappingEntry& e, bool primed) {
+    if (!primed) return 0xFFFF;
+    double hundredths = std::round(RealValue(e) * 100.0);
+    if (!std::isfinite(hundredths)) return 0xFFFF;
+    double m = std::fmod(hundredths, 36000.0);
+    if (m < 0) m += 36000.0;
+    return (uint32_t)m % 36000u;
+}
+
 // A button group: the value read without its sign, only the bytes the size reads; before the
 // device's first report, the initial value as it stands.
 inline uint32_t Buttons(const MappingEntry& e, bool primed) {
@@ -68,6 +117,7 @@ inline uint32_t Buttons(const MappingEntry& e, bool primed) {
 inline uint32_t Hat(const MappingEntry hats[4], int field, bool fourWay, bool primed) {
     if (!primed) return 0xFFFF;
     if (!fourWay) {
+        if (hats[field].floating) return RealHat(hats[field], primed);
         int64_t v = (int32_t)BufferValue(hats[field]);
         return v < 0 ? 0xFFFF : (uint32_t)(v % 36000);
     }

@@ -8,6 +8,12 @@
 #include "config/config.h"
 #include "config/paths.h"
 
+static unsigned long long Bits(double value) {
+    unsigned long long bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 static void DumpFile(const char* path) {
     // Fresh state for every file, as at the start of a run.
     memset(MappingTable, 0, sizeof MappingTable);
@@ -32,6 +38,13 @@ static void DumpFile(const char* path) {
             const MappingEntry& e = MappingTable[d][i];
             if (e.sourceOffset == 0 && e.size == 0 && e.initialValue == 0 && e.firstRangeEnd == 0 &&
                 e.secondRangeEnd == 0) {
+                continue;
+            }
+            if (e.floating) {
+                // The real fields exactly, as their bits: no printf of either system rounds them.
+                printf("%d %s offset=0x%04X size=F%d initial=%016llX first=%016llX second=%016llX\n", d,
+                       ControlKeyNames[i], e.sourceOffset, e.size, Bits(e.realInitial), Bits(e.realFirstEnd),
+                       Bits(e.realSecondEnd));
                 continue;
             }
             printf("%d %s offset=0x%04X size=%d initial=%d first=%d second=%d\n", d, ControlKeyNames[i],

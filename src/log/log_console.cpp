@@ -16,6 +16,7 @@ HANDLE ConsoleOutput;   // STD_ERROR_HANDLE of the console: all console text goe
 HANDLE ConsoleInput;    // STD_INPUT_HANDLE, only to set its mode
 RECT ConsoleRect;       // screen coordinates, as GetWindowRect gives them
 int ConsoleRectKnown;   // set by the first complete saved value or the first close; never cleared
+int ConsoleBarred;      // set once the process may end at any moment: no console is opened again
 
 // A rectangle without area (right not past left, or bottom not below top) is no place for a
 // window: applied, it shrinks the console to nothing; saved, it does so at the next start.
@@ -109,11 +110,13 @@ void ReopenConsole(int closeOnly) {
 // Writes bytes that reached the log file to the console, opening one first if none is open.
 // A failed console write is ignored. The caller holds the log lock.
 void MirrorToConsole(const void* bytes, uint32_t length) {
-    if (!ConsoleOpen) ReopenConsole(0);
+    if (!ConsoleOpen && !ConsoleBarred) ReopenConsole(0);
     if (!ConsoleOpen) return;
     DWORD written = 0;
     WriteFile(ConsoleOutput, bytes, length, &written, nullptr);
 }
+
+void BarConsole(void) { ConsoleBarred = 1; }
 
 ConsoleCloseAction OnConsoleClose;
 

@@ -125,7 +125,8 @@ struct CheckResult {
     int loggingLine;                  // the line of [Logging]; 0: none
     int logConsoleOn;                 // as the log decides
     char logConsole[kCheckTextSize];  // the value as read; empty when not set
-    int consolePlaceKnown;            // ConsoleWindow holds all four numbers
+    int consolePlaceKnown;            // ConsoleWindow holds four numbers with an area: the console opens there
+    int consolePlaceWithoutArea;      // it holds four numbers without an area: Windows places the console
     int32_t consoleLeft, consoleTop, consoleRight, consoleBottom;
     char consoleWindow[kCheckTextSize];
 

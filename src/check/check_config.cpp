@@ -308,7 +308,9 @@ void CheckLogging(void) {
     Result->logConsoleOn = ReadLogConsoleSetting();
     ReadSettingText(kSettingLogConsole, Result->logConsole, sizeof Result->logConsole);
     RECT place = {};
-    Result->consolePlaceKnown = ReadConsolePlace(&place);
+    int complete = ReadConsolePlace(&place);
+    Result->consolePlaceKnown = complete && PlaceHasArea(&place);
+    Result->consolePlaceWithoutArea = complete && !PlaceHasArea(&place);
     Result->consoleLeft = place.left;
     Result->consoleTop = place.top;
     Result->consoleRight = place.right;

@@ -18,10 +18,6 @@ RECT ConsoleRect;       // screen coordinates, as GetWindowRect gives them
 int ConsoleRectKnown;   // set by the first complete saved value or the first close; never cleared
 int ConsoleBarred;      // set once the process may end at any moment: no console is opened again
 
-// A rectangle without area (right not past left, or bottom not below top) is no place for a
-// window: applied, it shrinks the console to nothing; saved, it does so at the next start.
-int RectIsEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
-
 // Whether the console is a pseudo-console: a terminal's tab (Windows Terminal, say), whose text
 // the terminal shows in a window of its own. The window GetConsoleWindow gives for it is the
 // console host's stand-in, of class PseudoConsoleWindow, 0x0 in size; current hosts show it
@@ -40,7 +36,7 @@ int IsPseudoConsole(HWND window) {
 void SaveConsolePlace(HWND window) {
     if (IsPseudoConsole(window) || IsIconic(window)) return;
     RECT rect;
-    if (!GetWindowRect(window, &rect) || RectIsEmpty(rect)) return;
+    if (!GetWindowRect(window, &rect) || !PlaceHasArea(&rect)) return;
     ConsoleRect = rect;
     char value[64];
     snprintf(value, sizeof value, "%d,%d,%d,%d", (int)ConsoleRect.left, (int)ConsoleRect.top,
@@ -56,7 +52,7 @@ void SaveConsolePlace(HWND window) {
 // so the console opens where Windows puts it and its real place is saved over it at the close.
 void LoadConsolePlace(void) {
     RECT rect;
-    if (ReadConsolePlace(&rect) && !RectIsEmpty(rect)) {
+    if (ReadConsolePlace(&rect) && PlaceHasArea(&rect)) {
         ConsoleRect = rect;
         ConsoleRectKnown = 1;
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The stand-in driver library that the package test adds beside the packaged program exports
-# exactly the six names the program looks up with GetProcAddress (kEntryNames in
-# src/feeder/driver.cpp), undecorated on either bitness: a stdcall export on i686 would be named
-# _Name@4, the program would find none of them and report the driver as not enabled.
+# exactly the six names the program looks up with GetProcAddress (the list DRIVER_FUNCTIONS in
+# src/feeder/driver.h, from which the program's names are made), undecorated on either bitness: a
+# stdcall export on i686 would be named _Name@4, the program would find none of them and report
+# the driver as not enabled.
 #   driver_exports.sh DLL PRESET
 set -euo pipefail
 dll=${1:?dll}
@@ -12,13 +13,14 @@ win64) objdump=x86_64-w64-mingw32-objdump ;;
 win32) objdump=i686-w64-mingw32-objdump ;;
 *) echo "unknown preset $preset" >&2; exit 2 ;;
 esac
-source=$(cd "$(dirname "$0")/../.." && pwd)/src/feeder/driver.cpp
+source=$(cd "$(dirname "$0")/../.." && pwd)/src/feeder/driver.h
 got=$("$objdump" -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*[0-9]*\] //p' | sort)
 wanted=$(python3 - "$source" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()
-block = re.search(r"kEntryNames\[6\] = \{(.*?)\};", text, re.S)
-names = re.findall(r'"([^"]+)"', block.group(1)) if block else []
+# The list's lines, "X(name, result, parameters...)", up to the first line without a backslash.
+block = re.search(r"#define DRIVER_FUNCTIONS\(X\)((?:[^\n]*\\\n)*[^\n]*)", text)
+names = re.findall(r"\bX\((\w+),", block.group(1)) if block else []
 print("\n".join(sorted(names)))
 PY
 )

@@ -109,10 +109,11 @@ struct CheckResult {
     uint32_t reads;                         // read requests per exchange
     uint32_t requestBytes;                  // the block they take, terminator included
 
-    int loggingLine;         // the line of [Logging]; 0: none
-    int logConsoleOn;        // as the log decides
-    std::string logConsole;  // the value as read; empty when not set
-    int consolePlaceKnown;   // ConsoleWindow holds all four numbers
+    int loggingLine;             // the line of [Logging]; 0: none
+    int logConsoleOn;            // as the log decides
+    std::string logConsole;      // the value as read; empty when not set
+    int consolePlaceKnown;       // ConsoleWindow holds four numbers with an area: the console opens there
+    int consolePlaceWithoutArea; // it holds four numbers without an area: Windows places the console
     int32_t consoleLeft, consoleTop, consoleRight, consoleBottom;
     std::string consoleWindow;
 

@@ -256,7 +256,9 @@ void CheckLogging(void) {
     Result->logConsoleOn = ReadLogConsoleSetting();
     Result->logConsole = ReadSetting(kSettingLogConsole, kShownLoggingSize);
     RECT place = {};
-    Result->consolePlaceKnown = ReadConsolePlace(&place);
+    int complete = ReadConsolePlace(&place);
+    Result->consolePlaceKnown = complete && PlaceHasArea(&place);
+    Result->consolePlaceWithoutArea = complete && !PlaceHasArea(&place);
     Result->consoleLeft = place.left;
     Result->consoleTop = place.top;
     Result->consoleRight = place.right;

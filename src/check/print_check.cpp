@@ -117,7 +117,7 @@ void PrintLogging(const CheckResult* result, FILE* out) {
     } else if (!result->consoleWindow.empty()) {
         fputs("; console window placed by Windows: ConsoleWindow=", out);
         PutText(out, result->consoleWindow);
-        fputs(" holds fewer than four numbers", out);
+        fputs(result->consolePlaceWithoutArea ? " has no area" : " holds fewer than four numbers", out);
     } else {
         fputs("; console window placed by Windows", out);
     }

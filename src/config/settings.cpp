@@ -43,6 +43,8 @@ int32_t ReadConsolePlace(RECT* rect) {
     return 1;
 }
 
+int32_t PlaceHasArea(const RECT* rect) { return rect->right > rect->left && rect->bottom > rect->top; }
+
 int ReadFollowSimulatorSetting(void) {
     char value[kValueTextSize];
     return ReadSettingText(kSettingFollowSimulator, value, sizeof value) > 0 && SaysYes(value);

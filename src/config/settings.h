@@ -42,8 +42,12 @@ BOOL WriteSettingText(SettingKey key, const char* text);
 // 1 when key LogConsole lets the log and the console on: missing, empty, or beginning with yes.
 int32_t ReadLogConsoleSetting(void);
 // Reads key ConsoleWindow ("left,top,right,bottom") into |rect|, number by number; 1 only when all
-// four were there, the one case in which the console opens at the saved place.
+// four were there. The console opens at the saved place when, besides, it has an area.
 int32_t ReadConsolePlace(RECT* rect);
+// 1 when |rect| has an area: right past left and bottom below top. A rectangle without one is no
+// place for the console: applied, it shrinks the console to nothing, so it is neither applied
+// nor saved.
+int32_t PlaceHasArea(const RECT* rect);
 // 1 when key FollowSimulator begins with yes; 0 otherwise, missing included.
 int ReadFollowSimulatorSetting(void);
 // The PollPeriod in milliseconds (ParsePollPeriod of its text); |text| (kValueTextSize bytes)

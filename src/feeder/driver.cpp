@@ -5,6 +5,9 @@
 #include "feeder/driver.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "config/paths.h"
 
 namespace {
 
@@ -36,14 +39,97 @@ const char* const DriverFunctionNames[kDriverFunctionCount] = {DRIVER_FUNCTIONS(
 const DriverTable AbsentDriver = {DRIVER_FUNCTIONS(ABSENT_ENTRY)};
 #undef ABSENT_ENTRY
 
+namespace {
+
+// A full path of the library: the program's code page is UTF-8, in which a path of MAX_PATH
+// characters takes up to three bytes a character.
+enum { kLibraryPathSize = 3 * MAX_PATH + 1 };
+
+// Whether LoadLibraryExA knows the LOAD_LIBRARY_SEARCH_* flags: Windows 8 and later do, and
+// Windows 7 (or Vista) with the update that brought them; the same update brought
+// AddDllDirectory, whose presence is the documented test. Without them LoadLibraryExA refuses
+// the flags outright (ERROR_INVALID_PARAMETER), wherever the library lies.
+int SearchFlagsKnown(void) {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    return kernel != NULL && GetProcAddress(kernel, "AddDllDirectory") != NULL;
+}
+
+// Writes into |out| (kLibraryPathSize bytes) |folderLength| bytes of |folder|, a backslash unless
+// the folder ends in one, and the library's name. Returns 0, writing nothing whole, when there is
+// no folder or the path does not fit: a cut path would name another file.
+int FormatLibraryPath(char* out, const char* folder, size_t folderLength) {
+    if (folderLength == 0) return 0;
+    char last = folder[folderLength - 1];
+    int separator = last == '\\' || last == '/' ? 0 : 1;
+    size_t length = folderLength + (size_t)separator + sizeof DRIVER_LIBRARY_NAME - 1;
+    if (length + 1 > kLibraryPathSize) return 0;
+    memcpy(out, folder, folderLength);
+    if (separator) out[folderLength] = '\\';
+    memcpy(out + folderLength + separator, DRIVER_LIBRARY_NAME, sizeof DRIVER_LIBRARY_NAME);
+    return 1;
+}
+
+// The library beside the program: the folder of the program's own path. 0 when that path or the
+// library's does not fit.
+int FormatProgramFolderPath(char* out) {
+    char program[kLibraryPathSize];
+    // A path that fills the buffer came back cut (Windows then returns the buffer's size).
+    DWORD length = GetModuleFileNameA(NULL, program, kLibraryPathSize);
+    if (length == 0 || length >= kLibraryPathSize) return 0;
+    program[length] = '\0';
+    return FormatLibraryPath(out, program, FileNameStart(program));
+}
+
+// The library in the system folder (for a 32-bit program on 64-bit Windows, the system's
+// redirection makes that SysWOW64). 0 when the folder or the library's path does not fit.
+int FormatSystemFolderPath(char* out) {
+    char folder[kLibraryPathSize];
+    // A folder too long for the buffer comes back as the size it needs, with nothing copied.
+    UINT length = GetSystemDirectoryA(folder, kLibraryPathSize);
+    if (length == 0 || length >= kLibraryPathSize) return 0;
+    return FormatLibraryPath(out, folder, length);
+}
+
+// Loads the library from the program's folder, then the system folder. Where the search flags
+// are known, LoadLibraryExA looks in both itself. Where they are not, the library is loaded by
+// full path from each folder in turn, with the altered search, so that the libraries it needs in
+// turn are looked for from its own folder first; and the current folder is first taken out of
+// the search for good, so that none of them is picked up there. Returns the library, or null with
+// the error to report in |error|: a file that is there but does not load says more than one
+// that is not there at all.
+HMODULE LoadDriverLibrary(DWORD* error) {
+    if (SearchFlagsKnown()) {
+        HMODULE library = LoadLibraryExA(DRIVER_LIBRARY_NAME, NULL,
+                                         LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        *error = library == NULL ? GetLastError() : 0;
+        return library;
+    }
+    SetDllDirectoryA("");
+    *error = ERROR_MOD_NOT_FOUND;
+    char path[kLibraryPathSize];
+    int (*const folders[])(char*) = {FormatProgramFolderPath, FormatSystemFolderPath};
+    for (int (*formatPath)(char*) : folders) {
+        if (!formatPath(path)) continue;
+        HMODULE library = LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (library != NULL) {
+            *error = 0;
+            return library;
+        }
+        if (*error == ERROR_MOD_NOT_FOUND) *error = GetLastError();
+    }
+    return NULL;
+}
+
+}  // namespace
+
 // The table is filled only once all six were found: a library that lacks one function is given
 // back whole, and a half-bound table never reaches the feeder.
 int BindDriverLibrary(DriverTable* table) {
     *table = AbsentDriver;
-    HMODULE library = LoadLibraryExA(DRIVER_LIBRARY_NAME, NULL,
-                                     LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    DWORD loadError = 0;
+    HMODULE library = LoadDriverLibrary(&loadError);
     if (library == NULL) {
-        DriverLoadError = GetLastError();
+        DriverLoadError = loadError;
         DriverMissingFunction = NULL;
         return 0;
     }
@@ -69,7 +155,10 @@ int BindDriverLibrary(DriverTable* table) {
 }
 
 // The meanings name what the user can do: 126 also comes when a library the driver's library
-// needs is missing, and 193 when the file is of the other bitness (or no library at all).
+// needs is missing, and 193 when the file is of the other bitness (or no library at all). A 127
+// comes from two places: GetProcAddress, when the driver's library lacks one of the six (the
+// binding names it), and LoadLibraryExA itself, when a library the driver's library needs lacks
+// a function it calls: a driver made for a newer Windows, or a runtime library of another version.
 void FormatDriverLoadError(char* out, uint32_t size, uint32_t code, const char* missingFunction) {
     const char* meaning;
     switch (code) {
@@ -81,7 +170,8 @@ void FormatDriverLoadError(char* out, uint32_t size, uint32_t code, const char* 
                                      : "the library is of the other bitness (a 32-bit program needs the x86 library)";
         break;
     case ERROR_PROC_NOT_FOUND:
-        meaning = "the library lacks a function the program needs";
+        meaning = "a library it needs lacks a function it calls (a driver made for a newer Windows, or a "
+                  "runtime of another version)";
         break;
     default:
         meaning = "Windows could not load the library";

@@ -92,21 +92,25 @@ extern const char* const DriverFunctionNames[kDriverFunctionCount];
 // nothing and answer FALSE. What the binding leaves when the library or a function is missing.
 extern const DriverTable AbsentDriver;
 
-// Loads the driver library from the program's folder and the system folders only, and fills
+// Loads the driver library from the program's folder and the system folder only (by the search
+// flags where the system knows them, otherwise by full path from each folder), and fills
 // |table| with its six functions. Returns 1 when all six were found (the library then stays
 // loaded for the rest of the run); otherwise fills |table| with AbsentDriver's entries, gives the
-// library back if it had been loaded, and returns 0.
+// library back if it had been loaded, and returns 0. Without the search flags it also takes the
+// current folder out of the process's library search for the rest of the run.
 int BindDriverLibrary(DriverTable* table);
 
 // Why the last binding of the library failed: the system's error code of the load (126 not
-// found, 193 of the other bitness, ...), or 127 when a function was missing (then
-// DriverMissingFunction names it); 0 while no binding failed.
+// found, 193 of the other bitness, 127 a library it needs lacks a function, ...), or 127 when
+// one of the six functions was missing (then DriverMissingFunction names it, and is null
+// otherwise); 0 while no binding failed.
 extern uint32_t DriverLoadError;
 extern const char* DriverMissingFunction;
 
 // Writes into |out| (|size| bytes, NUL included) the line that says why the library did not load:
 // "vJoyInterface.dll not loaded: error |code|, " and what the code means for the user.
-// |missingFunction| names the function for code 127 (may be null).
+// |missingFunction| names the function the library lacks, for code 127 from GetProcAddress; null
+// for a code of the load itself, whose 127 means a library the driver's library needs.
 void FormatDriverLoadError(char* out, uint32_t size, uint32_t code, const char* missingFunction);
 
 // The table the feeder calls. Until one is handed in with UseDriverTable, it is the library's,

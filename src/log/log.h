@@ -56,10 +56,16 @@ void ReportError(int32_t code, const char* text);
 void ShowWarningBox(const char* text);
 
 // Closes the console (saving its place in the configuration), then, if a log file is open, writes
-// the closing banner and closes the file. The banner's write opens a fresh console that shows it;
-// a second call closes that console again and writes nothing to the file. No line is logged after
-// the first call.
+// the closing banner and closes the file. The banner's write opens a fresh console that shows it
+// (unless OpenNoConsoleAgain came first); a second call closes that console again and writes
+// nothing to the file. No line is logged after the first call.
 void CloseLogFile(void);
+
+// For an end the system may cut short at any moment once the program has answered it (the
+// session's end, the console's close): from now on the log opens no console. Lines still reach
+// the log file, and the console that is open now until CloseLogFile closes it; the closing banner
+// then goes to the file alone, so nothing is left for a second CloseLogFile to close or save.
+void OpenNoConsoleAgain(void);
 
 // Run by the console's control handler, on the thread the system started for it, when the
 // console is being closed (its close button, or End Task): ends the program the orderly way and

@@ -17,14 +17,28 @@ HANDLE ConsoleOutput;   // STD_ERROR_HANDLE of the console: all console text goe
 HANDLE ConsoleInput;    // STD_INPUT_HANDLE, only to set its mode
 RECT ConsoleRect;       // screen coordinates, as GetWindowRect gives them
 int ConsoleRectKnown;   // set by the first complete saved value or the first close; never cleared
+int ConsoleBarred;      // set once the process may end at any moment: no console is opened again
 
-// Saves the console window's place as key ConsoleWindow, unless it is minimized (a minimized
-// window's rectangle is not where the user wants it next time) or not shown at all: inside a
-// pseudo-console (a terminal's tab) the window GetConsoleWindow gives is one nobody sees, and its
-// rectangle says nothing of where the text is.
+// Whether the console is a pseudo-console: a terminal's tab (Windows Terminal, say), whose text
+// the terminal shows in a window of its own. The window GetConsoleWindow gives for it is the
+// console host's stand-in, of class PseudoConsoleWindow, 0x0 in size; current hosts show it
+// whenever the terminal is shown, older ones never do. Its rectangle says nothing of where the
+// text is, and moving it moves nothing the user sees.
+int IsPseudoConsole(HWND window) {
+    char name[32];
+    int length = GetClassNameA(window, name, (int)sizeof name);
+    if (length > 0 && strcmp(name, "PseudoConsoleWindow") == 0) return 1;
+    return !IsWindowVisible(window);
+}
+
+// Saves the console window's place as key ConsoleWindow, unless it is a pseudo-console's, or
+// minimized (a minimized window's rectangle is not where the user wants it next time), or the
+// rectangle has no area.
 void SaveConsolePlace(HWND window) {
-    if (!IsWindowVisible(window) || IsIconic(window)) return;
-    GetWindowRect(window, &ConsoleRect);
+    if (IsPseudoConsole(window) || IsIconic(window)) return;
+    RECT rect;
+    if (!GetWindowRect(window, &rect) || !PlaceHasArea(&rect)) return;
+    ConsoleRect = rect;
     char value[64];
     snprintf(value, sizeof value, "%d,%d,%d,%d", (int)ConsoleRect.left, (int)ConsoleRect.top,
              (int)ConsoleRect.right, (int)ConsoleRect.bottom);
@@ -34,18 +48,25 @@ void SaveConsolePlace(HWND window) {
     ConsoleRectKnown = 1;
 }
 
-// Makes the console rectangle known from key ConsoleWindow, when the saved value is complete.
+// Makes the console rectangle known from key ConsoleWindow, when the saved value is complete and
+// has an area: an empty one (written by an older build inside a terminal, say) counts as none,
+// so the console opens where Windows puts it and its real place is saved over it at the close.
 void LoadConsolePlace(void) {
-    if (ReadConsolePlace(&ConsoleRect)) ConsoleRectKnown = 1;
+    RECT rect;
+    if (ReadConsolePlace(&rect) && PlaceHasArea(&rect)) {
+        ConsoleRect = rect;
+        ConsoleRectKnown = 1;
+    }
 }
 
 }  // namespace
 
-// Closes an open console (saving its place unless minimized); then, unless |closeOnly|, opens a
-// new one, placed where the saved rectangle says, without a Close item, with processed and line
-// input and QuickEdit off, our control handler, a 132 x 500 buffer and the title
-// "KAVORN5 Console Log", and writes "Console Started ..." to it. The set-up steps run even when
-// AllocConsole failed; the next write then tries again. The caller holds the log lock (or is alone).
+// Closes an open console (saving its place, where SaveConsolePlace does); then, unless
+// |closeOnly|, opens a new one, placed where the saved rectangle says (unless it is a
+// pseudo-console), without a Close item, with processed and line input and QuickEdit off, our
+// control handler, a 132 x 500 buffer and the title "KAVORN5 Console Log", and writes
+// "Console Started ..." to it. The set-up steps run even when AllocConsole failed; the next write
+// then tries again. The caller holds the log lock (or is alone).
 void ReopenConsole(int closeOnly) {
     if (ConsoleOpen) {
         SaveConsolePlace(GetConsoleWindow());
@@ -57,8 +78,8 @@ void ReopenConsole(int closeOnly) {
     if (!ConsoleRectKnown) LoadConsolePlace();
     ConsoleOpen = AllocConsole();
     HWND window = GetConsoleWindow();
-    // A console the user cannot see (a pseudo-console) is not placed: the terminal places its own.
-    if (ConsoleRectKnown && IsWindowVisible(window)) {
+    // A pseudo-console is not placed: the terminal places its own window.
+    if (ConsoleRectKnown && !IsPseudoConsole(window)) {
         // Unsigned arithmetic: a saved value of any size must not overflow into undefined behaviour.
         int width = (int)((uint32_t)ConsoleRect.right - (uint32_t)ConsoleRect.left);
         int height = (int)((uint32_t)ConsoleRect.bottom - (uint32_t)ConsoleRect.top);
@@ -86,11 +107,13 @@ void ReopenConsole(int closeOnly) {
 // Writes bytes that reached the log file to the console, opening one first if none is open.
 // A failed console write is ignored. The caller holds the log lock.
 void MirrorToConsole(const void* bytes, uint32_t length) {
-    if (!ConsoleOpen) ReopenConsole(0);
+    if (!ConsoleOpen && !ConsoleBarred) ReopenConsole(0);
     if (!ConsoleOpen) return;
     DWORD written = 0;
     WriteFile(ConsoleOutput, bytes, length, &written, nullptr);
 }
+
+void BarConsole(void) { ConsoleBarred = 1; }
 
 ConsoleCloseAction OnConsoleClose;
 

@@ -132,3 +132,9 @@ void CloseLogFile(void) {
     }
     ReleaseSRWLockExclusive(&LogLock);
 }
+
+void OpenNoConsoleAgain(void) {
+    AcquireSRWLockExclusive(&LogLock);
+    BarConsole();
+    ReleaseSRWLockExclusive(&LogLock);
+}

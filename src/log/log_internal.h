@@ -13,9 +13,12 @@ void OpenLogFile(void);
 // Closes an open console (saving its place), then, unless |closeOnly|, opens a new one as the
 // log's console is set up. The caller holds the log's lock (or is alone).
 void ReopenConsole(int closeOnly);
-// Writes bytes that already reached the log file to the console, opening one if none is open.
-// The caller holds the log's lock.
+// Writes bytes that already reached the log file to the console, opening one if none is open
+// (unless BarConsole was called). The caller holds the log's lock.
 void MirrorToConsole(const void* bytes, uint32_t length);
+// From now on no console is opened: MirrorToConsole writes to an open console only. The caller
+// holds the log's lock.
+void BarConsole(void);
 // The console's control handler: logs each event and reports it handled; a close first has the
 // program end the orderly way (OnConsoleClose).
 BOOL WINAPI ConsoleControlHandler(DWORD eventType);

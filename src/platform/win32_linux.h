@@ -135,10 +135,12 @@ typedef SRWLOCK* PSRWLOCK;
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
+#define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_BAD_EXE_FORMAT 193L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_TIMEOUT 1460L
 
 // Files
@@ -167,6 +169,7 @@ typedef SRWLOCK* PSRWLOCK;
 #define FILE_MAP_READ 0x0004
 
 // Libraries
+#define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
 #define LOAD_LIBRARY_SEARCH_APPLICATION_DIR 0x00000200
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
@@ -275,6 +278,8 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
+BOOL SetDllDirectoryA(LPCSTR pathName);
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
 HANDLE GetCurrentProcess(void);
 BOOL FreeLibrary(HMODULE module);
 
@@ -314,6 +319,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL FlashWindowEx(FLASHWINFO* info);
 BOOL IsIconic(HWND window);
 BOOL IsWindowVisible(HWND window);
+int GetClassNameA(HWND window, LPSTR className, int maxCount);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);

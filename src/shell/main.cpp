@@ -70,6 +70,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     }
 
     // The close ran a shutdown already; this one closes the console its closing banner opened.
+    // After the session's end or the console's close the whole shutdown ran before the system was
+    // answered, and this one does nothing: the system may be ending the process by now.
     Shutdown();
     ReleaseCopyMark();
     return (int)message.wParam;

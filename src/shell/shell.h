@@ -20,7 +20,8 @@ extern HWND OwnWindow;
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Closes the simulator link, relinquishes the acquired devices and closes the log, in that
-// order. Harmless to run twice: what is not held is not given back again.
+// order. Harmless to run twice: what is not held is not given back again. Once the session's end
+// or the console's close has run it (twice, before answering the system), it does nothing more.
 void Shutdown(void);
 
 #ifndef _WIN32

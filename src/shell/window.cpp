@@ -83,7 +83,13 @@ void ApplyOptions(HWND window, int timerRunning) {
 
 }  // namespace
 
+// Set once the session's end or the console's close has run the whole shutdown before its
+// answer: what the process still does after that (the window's end, WinMain's end) may be cut
+// short by the system at any moment, so it runs no shutdown again.
+static int ShutdownAnswered;
+
 void Shutdown(void) {
+    if (ShutdownAnswered) return;
     CloseLink();
     RelinquishDevices();
     CloseLogFile();
@@ -97,12 +103,22 @@ static void CloseProgram(HWND window) {
     DestroyWindow(window);
 }
 
-// The end of the session, or the console's close: the system ends the process soon after, so
-// the program shuts down now. Inside a box the devices, the link and the log are given back at
-// once, and the tick that showed the box ends the program once it is done.
+// The end of the session, or the console's close: the system may end the process at any moment
+// once this has been answered (WM_ENDSESSION returned, the console handler's event set), so the
+// program shuts down now, and all of it comes before the answer: the console's place saved as
+// its console closes, the closing banner written, the devices given back. The banner goes to the
+// log file alone: a console opened for it would have to be closed, and its place saved, after
+// that moment, and the user has just closed one, or is signing out. Inside a box the devices, the
+// link and the log are given back at once, and the tick that showed the box ends the program
+// once it is done.
 static void EndNow(HWND window) {
+    OpenNoConsoleAgain();
+    Shutdown();
+    // A close gives the devices back twice, in its own shutdown and in WinMain's; here both come
+    // before the answer, and none is left for after it.
+    Shutdown();
+    ShutdownAnswered = 1;
     if (BusyFlag) {
-        Shutdown();
         CloseHeldBack = 1;
     } else {
         CloseProgram(window);

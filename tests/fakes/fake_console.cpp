@@ -3,6 +3,7 @@
 // long a run or a benchmark writes; its window is a rectangle and a minimized flag.
 #include "fake_console.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "fake_faults.h"
@@ -30,6 +31,7 @@ uint64_t g_consoleBytes;  // written to the open (or last) console, all told
 int g_consoleWrites;
 bool g_minimized;
 bool g_pseudo;
+bool g_pseudoShown;
 RECT g_consoleRect = {100, 100, 700, 400};
 PHANDLER_ROUTINE g_handler;
 
@@ -50,7 +52,10 @@ const char* HandleName(HANDLE handle) {
 
 namespace fake {
 void SetConsoleMinimized(bool minimized) { g_minimized = minimized; }
-void SetPseudoConsole(bool pseudo) { g_pseudo = pseudo; }
+void SetPseudoConsole(bool pseudo, bool shown) {
+    g_pseudo = pseudo;
+    g_pseudoShown = shown;
+}
 void SetConsoleRect(RECT rect) { g_consoleRect = rect; }
 bool ConsoleIsOpen() { return g_consoleOpen; }
 int ConsolesOpened() { return g_consolesOpened; }
@@ -185,12 +190,36 @@ BOOL IsIconic(HWND window) {
     return window == fake::kConsoleWindow && g_minimized;
 }
 
-// The console window is shown unless it stands for a pseudo-console; any other window the tests
-// make is shown once it exists (the program shows its own at once).
+// The console window is shown unless it stands for a pseudo-console the host keeps hidden; any
+// other window the tests make is shown once it exists (the program shows its own at once).
 BOOL IsWindowVisible(HWND window) {
     fake::Record("IsWindowVisible(%s)", WindowName(window));
-    if (window == fake::kConsoleWindow) return g_consoleOpen && !g_pseudo;
+    if (window == fake::kConsoleWindow) return g_consoleOpen && (!g_pseudo || g_pseudoShown);
     return window != nullptr && fake::WindowExists(window);
+}
+
+// As documented: the class name copied, cut to |maxCount| - 1 characters and ended with a NUL,
+// and its length returned without the NUL; 0 on failure, with the last error set (a handle that
+// names no window).
+int GetClassNameA(HWND window, LPSTR className, int maxCount) {
+    fake::Record("GetClassNameA(%s,%d)", WindowName(window), maxCount);
+    if (fake::CallFails("GetClassNameA")) return 0;
+    const char* name = nullptr;
+    if (window == fake::kConsoleWindow) {
+        if (g_consoleOpen) name = g_pseudo ? "PseudoConsoleWindow" : "ConsoleWindowClass";
+    } else {
+        name = fake::WindowClassName(window);
+    }
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (maxCount <= 0) return 0;  // no room even for the NUL
+    size_t length = strlen(name);
+    if (length > (size_t)maxCount - 1) length = (size_t)maxCount - 1;
+    memcpy(className, name, length);
+    className[length] = '\0';
+    return (int)length;
 }
 
 BOOL GetWindowRect(HWND window, LPRECT rect) {

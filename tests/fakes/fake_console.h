@@ -1,5 +1,5 @@
-// The console as the log sees it: a console whose text a test can read, its window's rectangle
-// and minimized state, and the control handler it was given. Every call that changes something
+// The console as the log sees it: a console whose text a test can read, its window's class,
+// rectangle and minimized state, and the control handler it was given. Every call that changes something
 // is recorded in the journal.
 #pragma once
 
@@ -21,8 +21,10 @@ extern const HWND kConsoleWindow;
 // (MoveWindow of the console changes it).
 void SetConsoleMinimized(bool minimized);
 // The console is a pseudo-console, as a terminal (Windows Terminal, say) hosts it: GetConsoleWindow
-// still gives a window, but one that is never shown (IsWindowVisible FALSE).
-void SetPseudoConsole(bool pseudo);
+// still gives a window, the console host's stand-in of class PseudoConsoleWindow (a classic
+// console's is of class ConsoleWindowClass). |shown| is what IsWindowVisible says of it: current
+// console hosts show it whenever the terminal is shown, older ones never do.
+void SetPseudoConsole(bool pseudo, bool shown = false);
 void SetConsoleRect(RECT rect);
 
 bool ConsoleIsOpen();

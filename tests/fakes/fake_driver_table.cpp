@@ -3,8 +3,12 @@
 // fake's LoadLibraryExA and GetProcAddress, so the binding code runs unchanged in tests.
 #include "fake_driver_table.h"
 
-#include <cstring>
+#include <strings.h>
 
+#include <cstring>
+#include <string>
+
+#include "fake_files.h"
 #include "fake_journal.h"
 #include "fake_power.h"
 
@@ -22,7 +26,9 @@ const char* const* const kFunctionNames = fake::kDriverFunctionNames;
 // Any distinct non-null value serves: the fake never dereferences it.
 HMODULE const kDriverModule = (HMODULE)(uintptr_t)0xD1D0;
 
-DWORD g_loadError = 0;  // what LoadLibraryExA fails with; 0: it loads
+int g_places = fake::kLibraryBesideProgram;
+DWORD g_loadError = 0;  // what LoadLibraryExA fails with where it finds the file; 0: it loads
+std::string g_systemFolder = "C:\\Windows\\system32";
 bool g_functionMissing[kDriverCallCount];
 BOOL g_enabled = TRUE;
 int32_t g_status[fake::kFakeDeviceCount + 1];
@@ -122,9 +128,13 @@ namespace fake {
 
 const DriverTable* DriverFunctions() { return &kFakeTable; }
 
-void SetDriverLibraryMissing(bool missing) { g_loadError = missing ? ERROR_MOD_NOT_FOUND : 0; }
+void SetDriverLibraryPlaces(int places) { g_places = places; }
+
+void SetDriverLibraryMissing(bool missing) { g_places = missing ? kLibraryNowhere : kLibraryBesideProgram; }
 
 void SetDriverLibraryLoadError(DWORD code) { g_loadError = code; }
+
+void SetSystemFolder(const char* folder) { g_systemFolder = folder; }
 
 void SetDriverFunctionMissing(const char* name, bool missing) {
     for (int i = 0; i < kDriverCallCount; ++i) {
@@ -172,9 +182,55 @@ int AllDriverCalls() {
 
 }  // namespace fake
 
+namespace {
+
+const DWORD kSearchFlags = 0x100 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR | 0x400 | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                           LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+
+// The folder part of a path, its last separator included.
+std::string FolderOf(const std::string& path) {
+    size_t end = path.find_last_of("\\/");
+    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+bool SamePath(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+bool IsFullPath(const char* name) {
+    return name[0] == '\\' || name[0] == '/' || (name[0] != '\0' && name[1] == ':' && name[2] == '\\');
+}
+
+}  // namespace
+
+// LoadLibraryExA as documented, for the driver's library: the LOAD_LIBRARY_SEARCH_* flags need a
+// system that knows them, and none of them goes with LOAD_WITH_ALTERED_SEARCH_PATH (both fail with
+// ERROR_INVALID_PARAMETER); the altered search wants a full path (a relative one is undefined, and
+// fails here so that a test sees it). A bare name is found in the folders the flags name; a full
+// path only where it points. A file that is found fails with the scripted load error, if any.
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
     fake::Record("LoadLibraryExA(%s,0x%X)", fileName, (unsigned)flags);
-    if (strcmp(fileName, "vJoyInterface.dll") != 0) {
+    bool searchFlags = (flags & kSearchFlags) != 0;
+    bool altered = (flags & LOAD_WITH_ALTERED_SEARCH_PATH) != 0;
+    if ((searchFlags && !fake::DllSearchFlagsKnown()) || (searchFlags && altered) ||
+        (altered && !IsFullPath(fileName))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string besideProgram = FolderOf(fake::ModulePath()) + "vJoyInterface.dll";
+    bool rootFolder = !g_systemFolder.empty() && g_systemFolder.back() == '\\';
+    std::string inSystemFolder = g_systemFolder + (rootFolder ? "" : "\\") + "vJoyInterface.dll";
+    bool found = false;
+    if (strchr(fileName, '\\') == nullptr && strchr(fileName, '/') == nullptr) {
+        bool anyFolder = !searchFlags || (flags & LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) != 0;
+        bool programFolder = anyFolder || (flags & LOAD_LIBRARY_SEARCH_APPLICATION_DIR) != 0;
+        bool systemFolder = anyFolder || (flags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0;
+        found = strcmp(fileName, "vJoyInterface.dll") == 0 &&
+                ((programFolder && (g_places & fake::kLibraryBesideProgram)) ||
+                 (systemFolder && (g_places & fake::kLibraryInSystemFolder)));
+    } else {
+        found = (SamePath(fileName, besideProgram) && (g_places & fake::kLibraryBesideProgram)) ||
+                (SamePath(fileName, inSystemFolder) && (g_places & fake::kLibraryInSystemFolder));
+    }
+    if (!found) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -183,6 +239,22 @@ HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
         return nullptr;
     }
     return kDriverModule;
+}
+
+// The program only ever takes the current folder out of the search (""); that is recorded, and
+// any folder is accepted, as the call accepts it.
+BOOL SetDllDirectoryA(LPCSTR pathName) {
+    fake::Record("SetDllDirectoryA(%s)", pathName == nullptr ? "null" : pathName[0] == '\0' ? "\"\"" : pathName);
+    return TRUE;
+}
+
+// As documented: the length copied without the NUL, or, for a buffer too small, the size needed
+// with the NUL and nothing copied.
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
+    fake::Record("GetSystemDirectoryA(%u)", size);
+    if (g_systemFolder.size() + 1 > size) return (UINT)g_systemFolder.size() + 1;
+    memcpy(buffer, g_systemFolder.c_str(), g_systemFolder.size() + 1);
+    return (UINT)g_systemFolder.size();
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {

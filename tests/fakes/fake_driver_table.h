@@ -1,7 +1,8 @@
 // The unit tests' table of driver functions: six stand-in driver functions whose answers a test
 // scripts, handed to the feeder directly as a DriverTable (DriverFunctions), and also found by the
 // binding through this fake's LoadLibraryExA, GetProcAddress and FreeLibrary, so the binder is
-// tested against scripted library and procedure results. Not to be confused with
+// tested against scripted library and procedure results. The library's search around them
+// (SetDllDirectoryA, GetSystemDirectoryA) is here too. Not to be confused with
 // tools/fakedriver, the stand-in driver library the Wine tier loads.
 // Every call is recorded in the journal as e.g. "GetVJDStatus(3)=1" or "UpdateVJD(3)", and every
 // report UpdateVJD receives is kept whole for assertions.
@@ -27,11 +28,21 @@ extern const char* const kDriverFunctionNames[kDriverFunctionCount];
 // The six functions as the table a test hands the feeder (UseDriverTable).
 const DriverTable* DriverFunctions();
 
-// The library is not found at all (LoadLibraryExA fails with ERROR_MOD_NOT_FOUND).
+// Where the library's file lies: beside the program (the folder of the path GetModuleFileNameA
+// gives, the default) and/or in the system folder. LoadLibraryExA finds it there as documented:
+// by name, in the folders its LOAD_LIBRARY_SEARCH_* flags name (or, with no flags, in either);
+// by full path, at that path only.
+enum LibraryPlace { kLibraryNowhere = 0, kLibraryBesideProgram = 1, kLibraryInSystemFolder = 2 };
+void SetDriverLibraryPlaces(int places);
+// The library is not found at all (LoadLibraryExA fails with ERROR_MOD_NOT_FOUND); false puts it
+// back beside the program.
 void SetDriverLibraryMissing(bool missing);
-// LoadLibraryExA fails with |code| as its last error (0: the library loads), as Windows fails it
-// for a file it cannot load: ERROR_BAD_EXE_FORMAT for one of the other bitness, for instance.
+// The file, where it is found, fails to load with |code| as its last error (0: the library
+// loads), as Windows fails it for a file it cannot load: ERROR_BAD_EXE_FORMAT for one of the other
+// bitness, ERROR_PROC_NOT_FOUND for one whose own imports name a function a library lacks.
 void SetDriverLibraryLoadError(DWORD code);
+// The path GetSystemDirectoryA gives (default C:\Windows\system32).
+void SetSystemFolder(const char* folder);
 // Whether GetProcAddress finds no function of this name (one of the six), failing with
 // ERROR_PROC_NOT_FOUND.
 void SetDriverFunctionMissing(const char* name, bool missing = true);

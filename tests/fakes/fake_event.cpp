@@ -16,6 +16,7 @@ struct Event {
 std::map<HANDLE, Event> g_events;
 uintptr_t g_nextHandle = 0xE700;
 void (*g_waitHook)(uint32_t);
+void (*g_setEventHook)(HANDLE);
 std::vector<fake::Wait> g_waits;
 
 bool CloseEventHandle(HANDLE handle) { return g_events.erase(handle) > 0; }
@@ -26,6 +27,7 @@ bool CloseEventHandle(HANDLE handle) { return g_events.erase(handle) > 0; }
 
 namespace fake {
 void SetWaitHook(void (*hook)(uint32_t timeout)) { g_waitHook = hook; }
+void SetSetEventHook(void (*hook)(HANDLE event)) { g_setEventHook = hook; }
 const std::vector<Wait>& Waits() { return g_waits; }
 }  // namespace fake
 
@@ -39,6 +41,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 
 BOOL SetEvent(HANDLE event) {
     fake::Record("SetEvent(%p)", event);
+    if (g_setEventHook != nullptr) g_setEventHook(event);
     auto found = g_events.find(event);
     if (found == g_events.end()) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -17,6 +17,11 @@ namespace fake {
 // side. Null (the default) for threads that do nothing meanwhile.
 void SetWaitHook(void (*hook)(uint32_t timeout));
 
+// Called by SetEvent before it sets |event|: for a thread waiting on the event this is the
+// moment it may go on, so a test looks there at what was done before it. Null (the default) for
+// none.
+void SetSetEventHook(void (*hook)(HANDLE event));
+
 // The timeout of each wait so far, in order, and whether each ended with the event set.
 struct Wait {
     uint32_t timeout;

@@ -41,6 +41,7 @@ Entry g_table[] = {
     {"SetConsoleTitleA", false},
     {"GetSystemMenu", false},             // null
     {"DeleteMenu", false},
+    {"GetClassNameA", false},             // 0
     {"GetWindowRect", false},
     {"MoveWindow", false},
     {"SetWindowPos", false},

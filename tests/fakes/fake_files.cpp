@@ -292,6 +292,13 @@ namespace fake {
 
 void SetModulePath(const std::string& path) { g_modulePath = path; }
 
+std::string ModulePath() {
+    if (!g_modulePath.empty()) return g_modulePath;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    return std::string(self, n > 0 ? (size_t)n : 0);
+}
+
 void WriteTextFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -327,14 +334,21 @@ void SetFileAttributesHook(void (*hook)(void)) { g_attributesHook = hook; }
 
 }  // namespace fake
 
+// As documented from Vista on: a path that does not fit is cut to |size| - 1 characters and
+// ended with a NUL, the call returns |size| and sets ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size) {
     if (fake::CallFails("GetModuleFileNameA")) return 0;
-    if (g_modulePath.empty()) {
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        return CopyOut(std::string(self, n > 0 ? (size_t)n : 0), fileName, size);
+    std::string path = fake::ModulePath();
+    if (size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
     }
-    return CopyOut(g_modulePath, fileName, size);
+    DWORD copied = CopyOut(path, fileName, size);
+    if (copied < path.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    return copied;
 }
 
 DWORD GetFileAttributesA(LPCSTR fileName) {

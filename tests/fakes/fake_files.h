@@ -8,6 +8,7 @@ namespace fake {
 
 // The path GetModuleFileNameA reports for any module; until set, the running executable's own.
 void SetModulePath(const std::string& path);
+std::string ModulePath();
 
 // Writes |bytes| to |path| as a user's editor would: the file's archive attribute becomes set.
 void WriteTextFile(const std::string& path, const std::string& bytes);

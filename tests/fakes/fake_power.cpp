@@ -21,6 +21,7 @@ const int kProcessPowerThrottling = 4;
 const uint32_t kIgnoreTimerResolution = 0x4;
 
 bool g_missing;
+bool g_searchFlagsMissing;
 DWORD g_refusal;
 int g_honoured = -1;
 
@@ -48,6 +49,19 @@ BOOL WINAPI FakeSetProcessInformation(HANDLE process, int informationClass, LPVO
     return TRUE;
 }
 
+// The program only asks whether the system has it; a call is recorded for a test to see. As
+// documented, the folder must be an absolute path (a drive's or the root's); the cookie is opaque.
+void* WINAPI FakeAddDllDirectory(const wchar_t* folder) {
+    fake::Record("AddDllDirectory()");
+    bool absolute = folder != nullptr && (folder[0] == L'\\' || (folder[0] != 0 && folder[1] == L':' && folder[2] == L'\\'));
+    if (!absolute) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    static int cookie;
+    return &cookie;
+}
+
 }  // namespace
 
 namespace fake {
@@ -56,12 +70,15 @@ HMODULE KernelModule() { return kKernelModule; }
 
 FARPROC KernelProcAddress(LPCSTR name) {
     if (strcmp(name, "SetProcessInformation") == 0 && !g_missing) return (FARPROC)(void (*)(void))FakeSetProcessInformation;
+    if (strcmp(name, "AddDllDirectory") == 0 && !g_searchFlagsMissing) return (FARPROC)(void (*)(void))FakeAddDllDirectory;
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
 }
 
 void SetProcessInformationMissing(bool missing) { g_missing = missing; }
 void RefuseProcessInformation(DWORD code) { g_refusal = code; }
+void SetDllSearchFlagsMissing(bool missing) { g_searchFlagsMissing = missing; }
+bool DllSearchFlagsKnown() { return !g_searchFlagsMissing; }
 int TimerResolutionHonoured() { return g_honoured; }
 
 }  // namespace fake

@@ -163,6 +163,11 @@ const WNDCLASSA& RegisteredClass() { return g_class; }
 const CreatedWindow& LastCreatedWindow() { return g_created; }
 bool WindowExists(HWND window) { return FindWindowRecord(window) != nullptr; }
 
+const char* WindowClassName(HWND window) {
+    if (window != nullptr && g_simulatorPresent && window == SimulatorHandle()) return "FS98MAIN";
+    return FindWindowRecord(window) != nullptr ? g_className.c_str() : nullptr;
+}
+
 int LiveWindows() {
     int live = 0;
     for (const Window& w : g_windows) live += w.alive;

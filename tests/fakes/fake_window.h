@@ -56,6 +56,9 @@ struct CreatedWindow {
 };
 const CreatedWindow& LastCreatedWindow();
 bool WindowExists(HWND window);
+// The class of a window this fake knows (the program's own, the simulator's while it runs); null
+// for any other handle.
+const char* WindowClassName(HWND window);
 
 // Windows created and not destroyed yet, and timers running.
 int LiveWindows();

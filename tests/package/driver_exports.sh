@@ -17,7 +17,8 @@ got=$("$objdump" -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[
 wanted=$(python3 - "$source" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()
-block = re.search(r"#define DRIVER_FUNCTIONS\(X\)(.*?)\n\n", text, re.S)
+# The list's lines, "X(name, result, parameters...)", up to the first line without a backslash.
+block = re.search(r"#define DRIVER_FUNCTIONS\(X\)((?:[^\n]*\\\n)*[^\n]*)", text)
 names = re.findall(r"\bX\((\w+),", block.group(1)) if block else []
 print("\n".join(sorted(names)))
 PY

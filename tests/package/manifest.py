@@ -100,7 +100,11 @@ def check(name, text):
         e = None if settings is None else settings.find("{%s}%s" % (namespace, tag))
         return None if e is None else (e.text or "").strip()
 
-    expect("dpiAwareness", setting(WS2016, "dpiAwareness"), "PerMonitorV2")
+    # An ordered list, its entries apart by commas: the first a system knows is taken (Windows 10
+    # 1607 knows PerMonitor but not PerMonitorV2); dpiAware is for the systems before 1607.
+    awareness = setting(WS2016, "dpiAwareness")
+    expect("dpiAwareness", None if awareness is None else [a.strip() for a in awareness.split(",")],
+           ["PerMonitorV2", "PerMonitor"])
     expect("dpiAware", setting(WS2005, "dpiAware"), "true/pm")
     expect("activeCodePage", setting(WS2019, "activeCodePage"), "UTF-8")
     expect("longPathAware", setting(WS2016, "longPathAware"), "true")

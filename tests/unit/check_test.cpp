@@ -334,6 +334,37 @@ TEST(CheckSummary, ReadsAndTheBytesOfTheirBlock) {
     }
 }
 
+// A saved place is what the program makes of it: four numbers with an area place the console;
+// fewer numbers, or a rectangle without area, leave it to Windows, and the summary says why.
+TEST(CheckSummary, ConsolePlaceAsTheProgramTakesIt) {
+    struct Case {
+        const char* value;
+        bool known;
+        const char* line;
+    } cases[] = {
+        {"10,20,810,620", true, "; console window at 10,20, 800 x 600\n"},
+        {"10,10,11,11", true, "; console window at 10,10, 1 x 1\n"},
+        {"0,0,0,0", false, "; console window placed by Windows: ConsoleWindow=0,0,0,0 has no area\n"},
+        {"10,10,10,50", false, "; console window placed by Windows: ConsoleWindow=10,10,10,50 has no area\n"},
+        {"810,620,10,20", false, "; console window placed by Windows: ConsoleWindow=810,620,10,20 has no area\n"},
+        {"10,20,810", false,
+         "; console window placed by Windows: ConsoleWindow=10,20,810 holds fewer than four numbers\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Check(std::string(J1 "X=0BC0,2,0,0,65535\n[Logging]\nConsoleWindow=") + c.value + "\n");
+        EXPECT_EQ(Result.consolePlaceKnown, c.known);
+        char* printed = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&printed, &size);
+        PrintCheckText(&Result, "check.ini", out);
+        fclose(out);
+        std::string text(printed, size);
+        free(printed);
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+}
+
 // The [Options] settings in effect are the ones the load left: follow or not, the period, and
 // whether it is short enough for the timer's resolution to be raised. Shown only with the section.
 TEST(CheckSummary, OptionsInEffect) {

@@ -164,14 +164,23 @@ TEST_P(ConsoleWindowKey, PlacesTheConsole) {
     }
 }
 
+// A rectangle without area (right not past left, or bottom not below top) counts as no saved
+// place: the console opens where Windows puts it.
 const PlaceCase kPlaceCases[] = {
     {"FourNumbers", "10,20,810,620", "MoveWindow(console,10,20,800,600,1)"},
     {"ThreeNumbers", "10,20,810", nullptr},
     {"Empty", "", nullptr},
     {"SignsAndBlanks", " -5, +7,100,300 px", "MoveWindow(console,-5,7,105,293,1)"},
-    {"NoDigits", "a,b,c,d", "MoveWindow(console,0,0,0,0,1)"},
+    {"NoDigits", "a,b,c,d", nullptr},
     {"ExtraFields", "1,2,3,4,5", "MoveWindow(console,1,2,2,2,1)"},
-    {"Extremes", "-2147483648,0,2147483647,0", "MoveWindow(console,-2147483648,0,-1,0,1)"},
+    {"Extremes", "-2147483648,0,2147483647,0", nullptr},
+    {"ExtremesWithArea", "-2147483648,-2147483648,2147483647,2147483647",
+     "MoveWindow(console,-2147483648,-2147483648,-1,-1,1)"},
+    {"AllZero", "0,0,0,0", nullptr},
+    {"NoWidth", "10,10,10,50", nullptr},
+    {"NoHeight", "10,50,300,50", nullptr},
+    {"Inverted", "810,620,10,20", nullptr},
+    {"OnePixel", "10,10,11,11", "MoveWindow(console,10,10,1,1,1)"},
 };
 INSTANTIATE_TEST_SUITE_P(Values, ConsoleWindowKey, testing::ValuesIn(kPlaceCases),
                          [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
@@ -206,34 +215,164 @@ TEST(ReopenConsole, MinimizedConsoleKeepsKeysAndKnownPlace) {
     EXPECT_EQ(moves[1], "MoveWindow(console,10,20,800,600,1)");
 }
 
-// Inside a pseudo-console (a terminal's tab) the console window exists but is never shown: a
-// saved place is not applied to it, and its rectangle is not saved, with or without a saved
-// value; the text still reaches the log and the console. One process per case: a closed log
-// stays closed.
-void RunInPseudoConsole(const char* ini) {
-    StartRun(ini);
-    fake::SetPseudoConsole(true);
+// Inside a pseudo-console (a terminal's tab) the console window is the console host's stand-in of
+// class PseudoConsoleWindow, which current hosts show whenever the terminal is shown and older ones
+// never show; a console window whose class cannot be read counts as a pseudo-console's when it is
+// not shown. A saved place is not applied to such a window, and its rectangle is not saved, with or
+// without a saved value; the text still reaches the log and the console. The window is given a
+// rectangle with an area, so that its class or visibility alone keeps it out. One process per
+// case: a closed log stays closed.
+struct PseudoCase {
+    const char* name;
+    const char* ini;  // null: no configuration file
+    bool pseudo;      // class PseudoConsoleWindow; false: ConsoleWindowClass
+    bool shown;       // what IsWindowVisible says of a pseudo-console's window
+    bool classFails;  // GetClassNameA fails
+    bool placed;      // a classic console that can be seen: placed and saved as usual
+};
+void PrintTo(const PseudoCase& c, std::ostream* out) { *out << c.name; }
+
+const char kSavedPlace[] = "[Logging]\r\nConsoleWindow=10,20,810,620\r\nConsoleWindowTopMost=No\r\n";
+
+const PseudoCase kPseudoCases[] = {
+    {"ShownWithSavedPlace", kSavedPlace, true, true, false, false},
+    {"ShownWithoutSavedPlace", nullptr, true, true, false, false},
+    {"HiddenWithSavedPlace", kSavedPlace, true, false, false, false},
+    {"HiddenWithoutSavedPlace", nullptr, true, false, false, false},
+    {"ClassUnreadableAndHidden", kSavedPlace, true, false, true, false},
+    {"ClassUnreadableButShown", kSavedPlace, false, true, true, true},
+};
+
+class PseudoConsole : public testing::TestWithParam<PseudoCase> {};
+
+TEST_P(PseudoConsole, IsNeitherPlacedNorSaved) {
+    const PseudoCase& c = GetParam();
+    StartRun(c.ini);
+    fake::SetPseudoConsole(c.pseudo, c.shown);
+    if (c.classFails) fake::FailCall("GetClassNameA", ERROR_INVALID_WINDOW_HANDLE, 1, -1);
     fake::SetConsoleRect(RECT{0, 0, 1, 1});
     LogLine("x");
     CloseLogFile();
     EXPECT_EQ(fake::ConsoleText(), kStarted + kClosed) << "the closing banner's console";
     CloseLogFile();
+    EXPECT_EQ(fake::ConsolesOpened(), 2) << "the log's console and the closing banner's";
+    EXPECT_EQ(fake::ReadTextFile(LogPath()), kOpened + "        0: x\r\n" + kClosed);
+    if (c.placed) {
+        // Placed at the saved place, where it still was at the close, which saved it twice.
+        EXPECT_EQ(fake::CallsStartingWith("MoveWindow"), (std::vector<std::string>{
+                                                             "MoveWindow(console,10,20,800,600,1)",
+                                                             "MoveWindow(console,10,20,800,600,1)"}));
+        EXPECT_EQ(fake::CountCalls("WritePrivateProfileStringA(Logging,ConsoleWindow,10,20,810,620)"), 2);
+        EXPECT_EQ(fake::ReadTextFile(IniFile()), kSavedPlace);
+        return;
+    }
     EXPECT_EQ(fake::CountCalls("MoveWindow"), 0);
     EXPECT_EQ(fake::CountCalls("GetWindowRect"), 0);
     EXPECT_EQ(fake::CountCalls("WritePrivateProfileStringA"), 0);
-    EXPECT_EQ(fake::ConsolesOpened(), 2) << "the log's console and the closing banner's";
-    EXPECT_EQ(fake::ReadTextFile(LogPath()), kOpened + "        0: x\r\n" + kClosed);
+    if (c.ini != nullptr) {
+        EXPECT_EQ(fake::ReadTextFile(IniFile()), c.ini);
+    } else {
+        EXPECT_FALSE(fake::FileExists(IniFile()));
+    }
 }
 
-TEST(ReopenConsole, APseudoConsoleIsNotPlacedAtTheSavedPlaceNorSavedOverIt) {
-    const char* ini = "[Logging]\r\nConsoleWindow=10,20,810,620\r\nConsoleWindowTopMost=No\r\n";
-    RunInPseudoConsole(ini);
-    EXPECT_EQ(fake::ReadTextFile(IniFile()), ini);
+INSTANTIATE_TEST_SUITE_P(Consoles, PseudoConsole, testing::ValuesIn(kPseudoCases),
+                         [](const testing::TestParamInfo<PseudoCase>& info) { return std::string(info.param.name); });
+
+// A console whose window has no area (right not past left, or bottom not below top) leaves its
+// place unsaved: what was saved before stays, and the closing banner's console opens there (or
+// where Windows puts it, with none saved). One process per case: a closed log stays closed.
+struct AreaCase {
+    const char* name;
+    RECT rect;
+    bool saved;  // a place was saved before
+};
+void PrintTo(const AreaCase& c, std::ostream* out) { *out << c.name; }
+
+const AreaCase kAreaCases[] = {
+    {"AllZeroOverASavedPlace", {0, 0, 0, 0}, true},
+    {"AllZeroWithNoneSaved", {0, 0, 0, 0}, false},
+    {"NoWidthOverASavedPlace", {10, 10, 10, 50}, true},
+    {"NoWidthWithNoneSaved", {10, 10, 10, 50}, false},
+    {"NoHeightOverASavedPlace", {10, 50, 300, 50}, true},
+    {"InvertedWithNoneSaved", {300, 50, 10, 400}, false},
+};
+
+class WindowWithoutArea : public testing::TestWithParam<AreaCase> {};
+
+TEST_P(WindowWithoutArea, IsNotSaved) {
+    const AreaCase& c = GetParam();
+    StartRun(c.saved ? kSavedPlace : nullptr);
+    LogLine("x");
+    fake::SetConsoleRect(c.rect);  // after the opening, which places the console where it was saved
+    CloseLogFile();
+    EXPECT_EQ(fake::CountCalls("WritePrivateProfileStringA"), 0);
+    std::vector<std::string> moves = fake::CallsStartingWith("MoveWindow");
+    if (c.saved) {
+        EXPECT_EQ(fake::ReadTextFile(IniFile()), kSavedPlace);
+        EXPECT_EQ(moves, (std::vector<std::string>{"MoveWindow(console,10,20,800,600,1)",
+                                                  "MoveWindow(console,10,20,800,600,1)"}));
+    } else {
+        EXPECT_FALSE(fake::FileExists(IniFile()));
+        EXPECT_TRUE(moves.empty()) << moves[0];
+    }
 }
 
-TEST(ReopenConsole, APseudoConsoleWritesNoPlaceWhereNoneWasSaved) {
-    RunInPseudoConsole(nullptr);
-    EXPECT_FALSE(fake::FileExists(IniFile()));
+INSTANTIATE_TEST_SUITE_P(Rects, WindowWithoutArea, testing::ValuesIn(kAreaCases),
+                         [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
+
+// An empty place saved by an earlier build (inside a terminal, say) is taken as none: the console
+// opens where Windows puts it, and the close saves where it really was over the empty value.
+class EmptySavedPlace : public testing::TestWithParam<const char*> {};
+
+TEST_P(EmptySavedPlace, IsMendedAtTheClose) {
+    StartRun((std::string("[Logging]\r\nConsoleWindow=") + GetParam() + "\r\n").c_str());
+    fake::SetConsoleRect(RECT{30, 40, 530, 440});
+    LogLine("x");
+    EXPECT_EQ(fake::CountCalls("MoveWindow"), 0) << "the empty place is not applied";
+    CloseLogFile();
+    EXPECT_EQ(fake::ReadTextFile(IniFile()), "[Logging]\r\nConsoleWindow=30,40,530,440\r\nConsoleWindowTopMost=No\r\n");
+    EXPECT_EQ(fake::CallsStartingWith("MoveWindow"), (std::vector<std::string>{"MoveWindow(console,30,40,500,400,1)"}))
+        << "the closing banner's console opens where the first one was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, EmptySavedPlace, testing::Values("0,0,0,0", "10,10,10,50"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "AllZero" : "NoWidth");
+                         });
+
+// GetClassNameA as documented: the class name cut to the buffer less its NUL, its length returned
+// without the NUL; 0, with the last error set, for a handle that names no window.
+TEST(GetClassNameA, CopiesTheNameCutToTheBufferAsWindowsDoes) {
+    StartRun(nullptr);
+    LogLine("x");  // opens a console
+    struct Case {
+        bool pseudo;
+        HWND window;
+        int size;
+        int result;
+        const char* name;  // what the buffer holds after the call
+        DWORD error;
+    } cases[] = {
+        {false, fake::kConsoleWindow, 64, 18, "ConsoleWindowClass", 0},
+        {true, fake::kConsoleWindow, 64, 19, "PseudoConsoleWindow", 0},
+        {true, fake::kConsoleWindow, 20, 19, "PseudoConsoleWindow", 0},
+        {true, fake::kConsoleWindow, 19, 18, "PseudoConsoleWindo", 0},
+        {true, fake::kConsoleWindow, 2, 1, "P", 0},
+        {true, fake::kConsoleWindow, 1, 0, "", 0},
+        {true, (HWND)(uintptr_t)0x4321, 64, 0, "unchanged", ERROR_INVALID_WINDOW_HANDLE},
+        {true, nullptr, 64, 0, "unchanged", ERROR_INVALID_WINDOW_HANDLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pseudo ? "pseudo-console" : "console") + ", buffer " + std::to_string(c.size));
+        fake::SetPseudoConsole(c.pseudo, true);
+        char name[64];
+        strcpy(name, "unchanged");
+        SetLastError(0);
+        EXPECT_EQ(GetClassNameA(c.window, name, c.size), c.result);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
 }
 
 TEST(CloseLogFile, TwiceWritesClosingBannerOnceAndLeavesNoConsole) {

@@ -447,10 +447,16 @@ TEST_P(OnSystem, TheThrottlingOptOutIsAskedWhereThereIsOneAndChangesNothingElse)
     if (c.asked) expected.push_back("SetProcessInformation(current,ProcessPowerThrottling,v1,control=0x4,state=0x0)");
     expected.push_back("timeEndPeriod(1)");
     if (c.asked) expected.push_back("SetProcessInformation(current,ProcessPowerThrottling,v1,control=0x0,state=0x0)");
+    // The kernel's handle is looked up for the driver's library too: only the look-up followed by
+    // this one's GetProcAddress belongs here.
     std::vector<std::string> calls;
-    for (const std::string& call : fake::Calls()) {
-        if (call.rfind("time", 0) == 0 || call.rfind("GetModuleHandleA", 0) == 0 ||
-            call.rfind("GetProcAddress(SetProcessInformation", 0) == 0 || call.rfind("SetProcessInformation", 0) == 0) {
+    const std::vector<std::string>& all = fake::Calls();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string& call = all[i];
+        bool kernelForThis = call.rfind("GetModuleHandleA", 0) == 0 && i + 1 < all.size() &&
+                             all[i + 1] == "GetProcAddress(SetProcessInformation)";
+        if (call.rfind("time", 0) == 0 || kernelForThis || call.rfind("GetProcAddress(SetProcessInformation", 0) == 0 ||
+            call.rfind("SetProcessInformation", 0) == 0) {
             calls.push_back(call);
         }
     }

@@ -251,6 +251,158 @@ TEST_F(Shell, ClosingTheConsoleWhileABoxIsUpStillEndsInTime) {
     EXPECT_EQ(Occurrences(Log(), "Log file closed"), 1);
 }
 
+// The ordinary close: WM_CLOSE's shutdown saves the console's place and closes it, the closing
+// banner opens a console of its own that shows it, and WinMain's shutdown saves that console's
+// place and closes it in turn.
+const std::string kConsoleStarted = "Console Started ...\r\n\r\n";
+const std::string kClosedBanner = "********* \"Quillmere\" Log file closed *********\r\n";
+
+size_t g_closeArrived = SIZE_MAX;  // journal entries when WM_CLOSE was dispatched
+void NoteClose(const MSG& message) {
+    if (message.message == WM_CLOSE) g_closeArrived = fake::Calls().size();
+}
+
+TEST_F(Shell, AnOrdinaryCloseShowsItsBannerInAConsoleOfItsOwnThenClosesIt) {
+    fake::SetDispatchHook(NoteClose);
+    fake::PostAt(start_ + 1000, WM_CLOSE);
+    EXPECT_EQ(Run(), 0);
+
+    ASSERT_NE(g_closeArrived, SIZE_MAX);
+    std::vector<std::string> consoleCalls;
+    for (size_t i = g_closeArrived; i < fake::Calls().size(); ++i) {
+        const std::string& call = fake::Calls()[i];
+        for (const char* name : {"AllocConsole", "FreeConsole", "MoveWindow", "WritePrivateProfileStringA"}) {
+            if (call.rfind(name, 0) == 0) consoleCalls.push_back(call);
+        }
+    }
+    const std::string place = "WritePrivateProfileStringA(Logging,ConsoleWindow,100,100,700,400)";
+    const std::string topMost = "WritePrivateProfileStringA(Logging,ConsoleWindowTopMost,No)";
+    EXPECT_EQ(consoleCalls, (std::vector<std::string>{place, topMost, "FreeConsole()", "AllocConsole() -> 1",
+                                                      "MoveWindow(console,100,100,600,300,1)", place, topMost,
+                                                      "FreeConsole()"}));
+    EXPECT_EQ(fake::ConsoleText(), kConsoleStarted + kClosedBanner) << "the banner's console showed the banner";
+    EXPECT_FALSE(fake::ConsoleIsOpen());
+    EXPECT_EQ(fake::ConsolesOpened(), 2);
+    EXPECT_EQ(Occurrences(Log(), "Log file closed"), 1);
+}
+
+// The session's end and the console's close: once the program has answered (WM_ENDSESSION
+// returned; the console handler's event set, after which the handler returns), the system may end
+// the process at any moment. So everything that writes comes before that moment: the console's
+// place saved, the closing banner written (to the log file alone: no console is opened for it),
+// the devices given back; after it, nothing that a cut would leave half done. Each row ends the
+// program one way, with or without a box up (the host answers 0, and the box's modal loop is the
+// window thread's loop when the end comes).
+struct EndCase {
+    const char* name;
+    bool consoleClose;  // the console's close; otherwise the session's end
+    bool boxUp;
+};
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+struct PointOfNoReturn {
+    size_t endBegan = SIZE_MAX;  // journal entries when the system told the program
+    size_t reached = SIZE_MAX;   // journal entries when the program answered
+    std::string log, ini;        // the files' bytes at the answer
+} g_point;
+
+std::string ShellLogPath() { return fake::TempPath("Quillmere") + ".log"; }
+std::string ShellIniPath() { return fake::TempPath("Quillmere") + ".ini"; }
+
+void NoteAnswer() {
+    if (g_point.reached != SIZE_MAX) return;
+    g_point.reached = fake::Calls().size();
+    g_point.log = fake::ReadTextFile(ShellLogPath());
+    g_point.ini = fake::ReadTextFile(ShellIniPath());
+}
+
+void AnswerOnSetEvent(HANDLE) { NoteAnswer(); }
+
+// The system sends both messages to the window, on the window's thread, while that thread waits
+// for its next message (in the message loop or in a box's).
+void EndTheSession() {
+    g_point.endBegan = fake::Calls().size();
+    EXPECT_EQ(MainWindowProc(OwnWindow, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(MainWindowProc(OwnWindow, WM_ENDSESSION, TRUE, 0), 0);
+    NoteAnswer();
+}
+
+void CloseTheConsoleNow() {
+    g_point.endBegan = fake::Calls().size();
+    EXPECT_EQ(ConsoleControlHandler(CTRL_CLOSE_EVENT), TRUE);
+}
+
+void PumpBoxThreeSeconds() { fake::PumpFor(3000); }
+
+class EndWithoutAnswerLeftBehind : public testing::TestWithParam<EndCase> {
+  protected:
+    void SetUp() override {
+        base_ = fake::TempPath("Quillmere");
+        fake::SetModulePath(base_ + ".exe");
+        fake::WriteTextFile(base_ + ".ini", "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Joystick3]\nBtns1=3010,4\n");
+        fake::SetSimulatorWindowPresent(true);
+        start_ = fake::Now();
+    }
+    int Run() { return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1); }
+    std::string base_;
+    uint32_t start_ = 0;
+};
+
+TEST_P(EndWithoutAnswerLeftBehind, WritesEverythingBeforeItsAnswerAndOpensNoConsole) {
+    const EndCase& c = GetParam();
+    fake::SetHost(c.boxUp ? fake::AnswerZero : fake::AnswerBlocks);
+    if (c.boxUp) fake::SetMessageBoxHook(PumpBoxThreeSeconds);
+    fake::SetWaitHook(WindowThreadRuns);
+    fake::SetSetEventHook(AnswerOnSetEvent);
+    fake::RunAt(start_ + 1000, c.consoleClose ? CloseTheConsoleNow : EndTheSession);
+    fake::SetRunLimit(start_ + 20000);
+    EXPECT_EQ(Run(), 0) << "ended by itself, not by the run limit (99)";
+
+    ASSERT_NE(g_point.endBegan, SIZE_MAX) << "the end never came";
+    ASSERT_NE(g_point.reached, SIZE_MAX) << "the program never answered";
+    EXPECT_EQ(fake::CountCalls("MessageBoxA("), c.boxUp ? 1 : 0);
+    const std::vector<std::string>& calls = fake::Calls();
+
+    // By the answer: the banner in the log file, the console's place in the configuration, the
+    // devices given back (twice, as a close gives them back).
+    EXPECT_TRUE(g_point.log.ends_with(kClosedBanner)) << g_point.log;
+    EXPECT_NE(g_point.ini.find("ConsoleWindow=100,100,700,400\r\n"), std::string::npos) << g_point.ini;
+    std::vector<std::string> relinquished;
+    for (size_t i = 0; i < g_point.reached; ++i) {
+        if (calls[i].rfind("RelinquishVJD(", 0) == 0) relinquished.push_back(calls[i]);
+    }
+    EXPECT_EQ(relinquished, (std::vector<std::string>{"RelinquishVJD(1)", "RelinquishVJD(3)", "RelinquishVJD(1)",
+                                                      "RelinquishVJD(3)"}));
+
+    // From the end on, no console opened; after the answer, nothing written or given back.
+    for (size_t i = g_point.endBegan; i < calls.size(); ++i) {
+        EXPECT_NE(calls[i].rfind("AllocConsole", 0), 0u) << "entry " << i << " after the end began: " << calls[i];
+    }
+    static const char* const kCutShort[] = {"WritePrivateProfileStringA", "AllocConsole", "FreeConsole",
+                                            "CreateFileA", "WriteFile", "SetConsole", "MoveWindow",
+                                            "RelinquishVJD", "GlobalDeleteAtom", "UnmapViewOfFile", "timeEndPeriod"};
+    for (size_t i = g_point.reached; i < calls.size(); ++i) {
+        for (const char* name : kCutShort) {
+            EXPECT_NE(calls[i].rfind(name, 0), 0u) << "entry " << i << " after the answer: " << calls[i];
+        }
+    }
+    EXPECT_EQ(fake::ReadTextFile(ShellLogPath()), g_point.log) << "the log changed after the answer";
+    EXPECT_EQ(fake::ReadTextFile(ShellIniPath()), g_point.ini) << "the configuration changed after the answer";
+    EXPECT_EQ(fake::ConsolesOpened(), 1) << "the log's console alone";
+    EXPECT_FALSE(fake::ConsoleIsOpen());
+    EXPECT_EQ(Occurrences(g_point.log, "Log file closed"), 1);
+}
+
+const EndCase kEndCases[] = {
+    {"SessionEnd", false, false},
+    {"SessionEndDuringABox", false, true},
+    {"ConsoleClose", true, false},
+    {"ConsoleCloseDuringABox", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndWithoutAnswerLeftBehind, testing::ValuesIn(kEndCases),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
 // Serves blocks as the stand-in host would, noting how many acquisition passes (one vJoyEnabled
 // per configured device each) had run when the first exchange came.
 int g_passCallsAtFirstExchange = -1;

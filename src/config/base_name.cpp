@@ -7,8 +7,12 @@
 char BaseName[kBaseNameSize];
 int32_t BaseNameLength;
 
-void DeriveBaseName(HINSTANCE instance) {
-    ReadProgramPath(instance, BaseName, MAX_PATH);
+int DeriveBaseName(HINSTANCE instance) {
+    if (ReadProgramPath(instance, BaseName, kProgramPathSize) == 0) {
+        BaseName[0] = '\0';
+        BaseNameLength = 0;
+        return 0;
+    }
 
     // The last '.' anywhere in the path, even inside a folder name: D:\My.Tools\feeder gives
     // D:\My. A path without any '.' leaves the empty name, so the files land in the current
@@ -20,4 +24,5 @@ void DeriveBaseName(HINSTANCE instance) {
         BaseName[0] = '\0';
     }
     BaseNameLength = (int32_t)strlen(BaseName);
+    return 1;
 }

@@ -8,7 +8,10 @@
 #include "platform/win32.h"
 
 enum {
-    kBaseNameSize = MAX_PATH + 4,  // the module path plus room for ".ini"/".log" and the NUL
+    // A full path in the program's UTF-8 code page and its NUL: a path may hold MAX_PATH
+    // characters, and one character may take three bytes (a Cyrillic letter two, a Chinese three).
+    kProgramPathSize = 3 * MAX_PATH + 1,
+    kBaseNameSize = kProgramPathSize + 4,  // the module path plus room for ".ini"/".log"
 };
 
 extern char BaseName[kBaseNameSize];  // executable path cut at its last '.'
@@ -20,8 +23,9 @@ extern char IniPath[kBaseNameSize];   // BaseName + ".ini"
 inline constexpr char kProgramIniName[] = "Quillmere.ini";
 inline constexpr char kProgramLogName[] = "Quillmere.log";
 
-// The path of |module|'s file (null: the running program's executable) into |out| (|size| bytes),
-// cut to |size| - 1 characters; the empty string when the system gives none. Returns its length.
+// The path of |module|'s file (null: the running program's executable) into |out| (|size| bytes);
+// the empty string when the system gives none or the path does not fit, since a cut path names
+// another file. Returns its length.
 uint32_t ReadProgramPath(HINSTANCE module, char* out, uint32_t size);
 // Where the file name in |path| begins: after its last '\\', '/' or ':' (a drive's "C:"); 0 when
 // it has none.
@@ -31,6 +35,8 @@ size_t FileNameStart(const char* path);
 void FormatFileBeside(char* out, size_t size, const char* path, const char* name);
 
 // Fills BaseName and BaseNameLength from the module path of |instance|: the path up to its last
-// '.', or the empty string when the path has none. Called once, first thing at start-up.
-void DeriveBaseName(HINSTANCE instance);
+// '.', or the empty string when the path has none. Called once, first thing at start-up. Returns 0
+// when the system gives no path that fits kProgramPathSize (the program must not go on: its files
+// would be looked for elsewhere), 1 otherwise.
+int DeriveBaseName(HINSTANCE instance);
 

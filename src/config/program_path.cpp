@@ -10,8 +10,9 @@
 uint32_t ReadProgramPath(HINSTANCE module, char* out, uint32_t size) {
     if (size == 0) return 0;
     DWORD written = GetModuleFileNameA(module, out, size);
-    // A path that filled the whole buffer may come back unterminated on older systems.
-    if (written >= size) written = size - 1;
+    // A path that does not fit comes back cut to the buffer, with the buffer's size as its length
+    // (unterminated on older systems).
+    if (written >= size) written = 0;
     out[written] = '\0';
     return written;
 }

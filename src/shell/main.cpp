@@ -32,7 +32,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
         return 0;
     }
 
-    DeriveBaseName(instance);
+    // A path cut to fit would name other files: the configuration and the log are not looked
+    // for at all then.
+    if (!DeriveBaseName(instance)) {
+        ShowWarningBox(PATH_TOO_LONG_TEXT);
+        ReleaseCopyMark();
+        return 1;
+    }
 
     if (previous == nullptr && !RegisterMainClass(instance)) {
         MessageBeep(MB_ICONEXCLAMATION);

@@ -4,6 +4,7 @@
 // other folders, or under other names, have files of their own and run side by side.
 #include <cstdio>
 
+#include "config/paths.h"
 #include "log/log.h"
 #include "platform/ascii.h"
 #include "shell/shell.h"
@@ -38,11 +39,10 @@ void FormatCopyName(char* out, uint32_t size, const char* path) {
 }
 
 int AnotherCopyRuns(void) {
-    char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0) return 0;  // no path, no name: run rather than refuse to
-    if (length >= MAX_PATH) length = MAX_PATH - 1;
-    path[length] = '\0';
+    char path[kProgramPathSize];
+    // No path, or one too long to hold: no name, and the program runs rather than refuse to (a
+    // path that does not fit ends it right after, before it touches anything).
+    if (ReadProgramPath(nullptr, path, sizeof path) == 0) return 0;
     char name[MAX_PATH];
     FormatCopyName(name, sizeof name, path);
     CopyMutex = CreateMutexA(nullptr, FALSE, name);

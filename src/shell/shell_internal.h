@@ -19,6 +19,8 @@ void HonourTimerResolution(int honour);
 
 // The box a second copy shows before it ends.
 #define ALREADY_RUNNING_TEXT "Quillmere is already running from this folder"
+// The box a program shows whose path the system does not give whole.
+#define PATH_TOO_LONG_TEXT "Quillmere's path is too long to use: move its folder to a shorter path"
 
 // Writes into |out| (|size| bytes, at most MAX_PATH for the system) the name of the mutex that
 // marks a copy running from |path|: in the session's namespace, the same for every spelling of

@@ -146,10 +146,41 @@ TEST(DeriveBaseName, LongestPathLeavesRoomForTheSuffix) {
     std::string path(MAX_PATH - 5, 'a');
     path += ".exe";  // 259 characters
     fake::SetModulePath(path);
-    DeriveBaseName(nullptr);
+    EXPECT_EQ(DeriveBaseName(nullptr), 1);
     EXPECT_EQ(BaseNameLength, MAX_PATH - 5);
     LoadConfiguration();
     EXPECT_EQ(strlen(IniPath), (size_t)MAX_PATH - 1);
+}
+
+// In the UTF-8 code page a path of MAX_PATH characters may take three bytes a character: such a
+// path is taken whole, and one byte more is refused rather than cut into another file's name.
+TEST(DeriveBaseName, APathInUtf8IsTakenWholeOrNotAtAll) {
+    const struct {
+        const char* what;
+        size_t bytes;  // of the whole path, ".exe" included
+        int taken;
+    } cases[] = {
+        {"130 Cyrillic letters of two bytes and more", 2 * 130 + 40, 1},
+        {"3 x MAX_PATH bytes", 3 * MAX_PATH, 1},
+        {"one byte more", 3 * MAX_PATH + 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = "C:\\";
+        while (path.size() + 2 + 4 <= c.bytes) path += "\xD0\x9F";  // П
+        while (path.size() + 4 < c.bytes) path += "a";
+        path += ".exe";
+        ASSERT_EQ(path.size(), c.bytes);
+        fake::SetModulePath(path);
+        EXPECT_EQ(DeriveBaseName(nullptr), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(std::string(BaseName), path.substr(0, path.size() - 4));
+            LoadConfiguration();
+            EXPECT_EQ(std::string(IniPath), path.substr(0, path.size() - 4) + ".ini");
+        } else {
+            EXPECT_STREQ(BaseName, "") << "nothing of a cut path is kept";
+        }
+    }
 }
 
 TEST(LoadConfiguration, IniPathIgnoresASuffixAlreadyInTheBaseNameBuffer) {

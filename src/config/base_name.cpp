@@ -8,11 +8,14 @@ char BaseName[kBaseNameSize];
 int32_t BaseNameLength;
 
 int DeriveBaseName(HINSTANCE instance) {
-    if (ReadProgramPath(instance, BaseName, kProgramPathSize) == 0) {
+    DWORD written = GetModuleFileNameA(instance, BaseName, kProgramPathSize);
+    if (written >= kProgramPathSize) {
+        // Cut to the buffer: it would name other files.
         BaseName[0] = '\0';
         BaseNameLength = 0;
         return 0;
     }
+    BaseName[written] = '\0';  // no path at all leaves the empty name, below
 
     // The last '.' anywhere in the path, even inside a folder name: D:\My.Tools\feeder gives
     // D:\My. A path without any '.' leaves the empty name, so the files land in the current

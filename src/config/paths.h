@@ -35,8 +35,8 @@ size_t FileNameStart(const char* path);
 void FormatFileBeside(char* out, size_t size, const char* path, const char* name);
 
 // Fills BaseName and BaseNameLength from the module path of |instance|: the path up to its last
-// '.', or the empty string when the path has none. Called once, first thing at start-up. Returns 0
-// when the system gives no path that fits kProgramPathSize (the program must not go on: its files
-// would be looked for elsewhere), 1 otherwise.
+// '.', or the empty string when the path has none (or the system gives none). Called once, first
+// thing at start-up. Returns 0 when the path does not fit kProgramPathSize (the program must not
+// go on: a cut path names other files), 1 otherwise.
 int DeriveBaseName(HINSTANCE instance);
 

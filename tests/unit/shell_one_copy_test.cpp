@@ -130,3 +130,27 @@ TEST_F(OneCopy, TheFirstCopyHoldsItsMarkForTheRunAndGivesItBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program whose path the system cannot give whole (past 3 x MAX_PATH bytes in UTF-8) shows one
+// box and ends before it touches anything: a cut path would name another configuration and log.
+TEST_F(OneCopy, APathTooLongToHoldShowsOneBoxAndTouchesNothing) {
+    std::string path = "C:\\";
+    while (path.size() < 3 * MAX_PATH + 1 - 4) path += "\xD0\x9F";  // П
+    path += ".exe";
+    ASSERT_GT(path.size(), (size_t)3 * MAX_PATH);
+    fake::SetModulePath(path);
+    fake::ClearCalls();
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(fake::CallsStartingWith("MessageBoxA("),
+              (std::vector<std::string>{"MessageBoxA((nil),Quillmere's path is too long to use: move its folder to "
+                                        "a shorter path,Quillmere Error,0x40030)"}));
+    for (const char* untouched : {"CreateFileA(", "GetPrivateProfileStringA(", "WritePrivateProfileStringA(",
+                                  "GetFileAttributesA(", "LoadLibraryExA(", "CreateWindowExA(", "AllocConsole(",
+                                  "GlobalAddAtomA(", "FindWindowExA(", "CreateMutexA("}) {
+        EXPECT_EQ(fake::CountCalls(untouched), 0) << untouched;
+    }
+}
+
+}  // namespace

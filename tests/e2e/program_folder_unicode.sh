@@ -2,7 +2,9 @@
 # The program in a folder named in Cyrillic, outside the ANSI code page of a Western Windows: its
 # manifest's UTF-8 code page lets it find its configuration, write its log and feed, exactly as
 # from a folder named in ASCII. The same run in both folders: the log's lines (stamps taken
-# away), the saved configuration's bytes and the reports must match.
+# away), the saved configuration's bytes and the reports must match. And once more from a folder
+# path of more than 150 Cyrillic letters over three folders: more than MAX_PATH bytes in UTF-8,
+# though fewer characters, which the program must hold whole.
 source "$(dirname "$0")/lib/common.sh"
 source "$(dirname "$0")/lib/program.sh"
 
@@ -25,14 +27,22 @@ run_in() {  # run_in DIR: one run, until device 1 has had 20 reports
 base=$(qm_case_dir program_folder_unicode)
 ascii="$base/Pilot"
 cyrillic="$base/Пилот"
+# 3 x 55 letters of two bytes each: 330 bytes of folder names alone (a Linux name holds 255).
+letters=$(printf 'Пилотируемыйполётнадвухдвигательномсамолётеночьюнадморем' | head -c 110)
+long="$base/$letters/$letters/$letters"
 run_in "$ascii"
 run_in "$cyrillic"
+run_in "$long"
 
 [ -f "$cyrillic/Quillmere.log" ] || qm_fail "no log in the Cyrillic folder: $(ls "$cyrillic")"
 unstamped() { sed 's/^ *[0-9]*: //' "$1"; }
 qm_expect_eq "the log's lines, Cyrillic folder against ASCII" "$(unstamped "$cyrillic/Quillmere.log")" \
     "$(unstamped "$ascii/Quillmere.log")"
 grep -q 'Joy 1: X = 8192' "$cyrillic/Quillmere.log" || qm_fail "no change line for X in the Cyrillic folder's log"
+long_chars=$(printf '%s' "$letters$letters$letters" | python3 -c 'import sys; print(len(sys.stdin.buffer.read().decode()))')
+[ "$long_chars" -gt 150 ] || qm_fail "the long path holds only $long_chars Cyrillic letters"
+qm_expect_eq "the log's lines, long Cyrillic path against ASCII" "$(unstamped "$long/Quillmere.log")" \
+    "$(unstamped "$ascii/Quillmere.log")"
 grep -q '^ConsoleWindow=' "$cyrillic/Quillmere.ini" || qm_fail "the console's place was not saved into the configuration"
 # The console's place is where Wine put the window; the keys and the bytes around them match.
 sed 's/^ConsoleWindow=.*/ConsoleWindow=/' "$ascii/Quillmere.ini" >"$base/ascii.ini"

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 enum {
+    // A full path in the UTF-8 code page of the program that loads the library: up to three bytes
+    // for each of MAX_PATH characters, and the NUL.
+    kStandinPathSize = 3 * 260 + 1,
     kStandinDevices = 16,
     kStandinReportSize = 108,
 };

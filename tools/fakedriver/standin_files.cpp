@@ -20,7 +20,7 @@ bool PathBesideLibrary(const char* name, char* path, size_t size) {
                             (LPCSTR)(void*)&PathBesideLibrary, &self)) {
         return false;
     }
-    char module[MAX_PATH];
+    char module[kStandinPathSize];
     DWORD length = GetModuleFileNameA(self, module, sizeof module);
     if (length == 0 || length >= sizeof module) return false;
     char* slash = strrchr(module, '\\');
@@ -51,7 +51,7 @@ void ReadSettings(StandinSettings* settings) {
         settings->status[d] = 1;
         settings->acquire[d] = 1;
     }
-    char path[MAX_PATH + 32];
+    char path[kStandinPathSize + 32];
     if (!PathBesideLibrary(kSettingsName, path, sizeof path)) return;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -76,7 +76,7 @@ void ReadSettings(StandinSettings* settings) {
 static HANDLE OpenJournal() {
     static HANDLE journal = INVALID_HANDLE_VALUE;
     if (journal == INVALID_HANDLE_VALUE) {
-        char path[MAX_PATH + 32];
+        char path[kStandinPathSize + 32];
         if (!PathBesideLibrary(kJournalName, path, sizeof path)) return INVALID_HANDLE_VALUE;
         journal = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);

@@ -4,6 +4,7 @@
 // shows a value the program did not log: a damaged line is skipped, not half read.
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "plot/plot.h"
 
 namespace {
@@ -113,12 +114,10 @@ LogLineKind ParseChange(const char* text, size_t length, LogEvent* event) {
         if (valueLength != 9 || p[0] != 'x') return Junk(event, "damaged change line: button bits");
         uint32_t bits = 0;
         for (int i = 1; i < 9; ++i) {
-            char c = p[i];
-            uint32_t digit;
-            if (IsDigit(c)) digit = (uint32_t)(c - '0');
-            else if (c >= 'A' && c <= 'F') digit = (uint32_t)(c - 'A' + 10);
-            else return Junk(event, "damaged change line: button bits");
-            bits = bits << 4 | digit;
+            // The log writes upper-case digits only (%08X): a lower-case one is not its own.
+            int digit = HexDigitValue(p[i]);
+            if (digit < 0 || AsciiUpper(p[i]) != p[i]) return Junk(event, "damaged change line: button bits");
+            bits = bits << 4 | (uint32_t)digit;
         }
         event->value = (int32_t)bits;
     } else if (Equals(p, valueLength, kHatOffText)) {

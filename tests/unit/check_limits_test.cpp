@@ -166,16 +166,7 @@ TEST(CheckScale, EveryRowAndWarningOfAHugeFileIsPrinted) {
     Check("[Joystick1]\n" + Repeat("a\n", keys) + "[Joystick2]\nX=0BC0,2,0,0,100\n");
     EXPECT_EQ(Result.counts[kVerdictIgnored], keys);
     EXPECT_EQ(Result.counts[kVerdictUsed], 1);
-    auto print = [](void (*printer)(const CheckResult*, const char*, FILE*)) {
-        char* printed = nullptr;
-        size_t size = 0;
-        FILE* out = open_memstream(&printed, &size);
-        printer(&Result, "huge.ini", out);
-        fclose(out);
-        std::string text(printed, size);
-        free(printed);
-        return text;
-    };
+    auto print = [](void (*printer)(const CheckResult*, const char*, FILE*)) { return Printed(printer, "huge.ini"); };
     auto count = [](const std::string& text, const std::string& what) {
         int n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -278,14 +269,7 @@ TEST(CheckEncoding, Utf16LittleEndianReadsAsTheSameFileInUtf8) {
     EXPECT_EQ(Result.configuredMask, 0x0002);
     EXPECT_EQ(Result.logConsoleOn, 0) << "LogConsole=No read from the UTF-16 file";
 
-    char* printed = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&printed, &size);
-    PrintCheckText(&Result, "u.ini", out);
-    PrintCheckJson(&Result, "u.ini", out);
-    fclose(out);
-    std::string all(printed, size);
-    free(printed);
+    std::string all = Printed(PrintCheckText, "u.ini") + Printed(PrintCheckJson, "u.ini");
     EXPECT_NE(all.find("the file is UTF-16 text (it begins with the little-endian byte-order mark)"),
               std::string::npos) << all;
     EXPECT_NE(all.find("\"encoding\": \"UTF-16LE\""), std::string::npos) << all;

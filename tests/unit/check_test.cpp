@@ -354,13 +354,7 @@ TEST(CheckSummary, ConsolePlaceAsTheProgramTakesIt) {
         SCOPED_TRACE(c.value);
         Check(std::string(J1 "X=0BC0,2,0,0,65535\n[Logging]\nConsoleWindow=") + c.value + "\n");
         EXPECT_EQ(Result.consolePlaceKnown, c.known);
-        char* printed = nullptr;
-        size_t size = 0;
-        FILE* out = open_memstream(&printed, &size);
-        PrintCheckText(&Result, "check.ini", out);
-        fclose(out);
-        std::string text(printed, size);
-        free(printed);
+        std::string text = Printed(PrintCheckText);
         EXPECT_NE(text.find(c.line), std::string::npos) << text;
     }
 }
@@ -398,18 +392,8 @@ TEST(CheckSummary, OptionsInEffect) {
         EXPECT_EQ(Result.followSimulatorOn, c.follow);
         EXPECT_EQ(Result.pollPeriod, c.period);
         EXPECT_EQ(Result.timerResolutionRaised, c.raised);
-        char* printed = nullptr;
-        size_t size = 0;
-        FILE* out = open_memstream(&printed, &size);
-        PrintCheckText(&Result, "check.ini", out);
-        fclose(out);
-        std::string textOut(printed, size);
-        free(printed);
-        out = open_memstream(&printed, &size);
-        PrintCheckJson(&Result, "check.ini", out);
-        fclose(out);
-        std::string json(printed, size);
-        free(printed);
+        std::string textOut = Printed(PrintCheckText);
+        std::string json = Printed(PrintCheckJson);
         if (c.shown) {
             EXPECT_NE(textOut.find(c.line), std::string::npos) << textOut;
             char fields[160];

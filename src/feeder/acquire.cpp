@@ -87,7 +87,7 @@ void SayDeviceOwner(const DriverTable* driver, int device) {
 
 // Logs a line for each key of |device| the device cannot take.
 void CheckDeviceCapabilities(int device) {
-    DeviceCapabilities capabilities;
+    JoystickCapabilities capabilities;
     ReadDeviceCapabilities(DriverInUse(), device, &capabilities);
     CapabilityMismatch mismatches[kControlCount];
     int count = CompareDeviceCapabilities(device, &capabilities, mismatches);

@@ -33,8 +33,8 @@ uint8_t GroupBytes(const MappingEntry* entry) {
 
 }  // namespace
 
-void ReadDeviceCapabilities(const DriverTable* driver, int device, DeviceCapabilities* capabilities) {
-    DeviceCapabilities found = {};
+void ReadDeviceCapabilities(const DriverTable* driver, int device, JoystickCapabilities* capabilities) {
+    JoystickCapabilities found = {};
     uint32_t id = (uint32_t)device;
     if (driver->GetVJDAxisExist != nullptr) {
         found.known |= kKnowAxes;
@@ -77,7 +77,7 @@ void ReadDeviceDemand(int device, DeviceDemand* demand) {
     *demand = wanted;
 }
 
-int CompareDeviceCapabilities(int device, const DeviceCapabilities* capabilities,
+int CompareDeviceCapabilities(int device, const JoystickCapabilities* capabilities,
                               CapabilityMismatch out[kControlCount]) {
     DeviceDemand demand;
     ReadDeviceDemand(device, &demand);
@@ -109,7 +109,7 @@ int CompareDeviceCapabilities(int device, const DeviceCapabilities* capabilities
     return found;
 }
 
-int FormatCapabilityMismatch(char* out, size_t size, int device, const DeviceCapabilities* capabilities,
+int FormatCapabilityMismatch(char* out, size_t size, int device, const JoystickCapabilities* capabilities,
                              const CapabilityMismatch* mismatch) {
     int control = mismatch->control;
     const char* key = ControlKeyNames[control];

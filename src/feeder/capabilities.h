@@ -25,7 +25,7 @@ enum CapabilityPart {
     kKnowContinuousHats = 4,
     kKnowFourWayHats = 8,
 };
-struct DeviceCapabilities {
+struct JoystickCapabilities {
     int known;               // CapabilityPart bits
     uint8_t axes;            // bit c: the device has axis control c (kControlX..kControlT)
     int32_t buttons;         // 0..kMostButtons
@@ -36,7 +36,7 @@ struct DeviceCapabilities {
 // Asks |driver| about device |device| (1..16): each axis, the buttons, the hats of both kinds.
 // Counts above what a report carries are held to it. Makes no call for a part whose function the
 // table lacks.
-void ReadDeviceCapabilities(const DriverTable* driver, int device, DeviceCapabilities* capabilities);
+void ReadDeviceCapabilities(const DriverTable* driver, int device, JoystickCapabilities* capabilities);
 
 // What device |device|'s configuration asks of it, from the mapping table and the hat mode: the
 // axis keys in use, the bytes each button group can set from the second report on (a group that
@@ -63,10 +63,10 @@ struct CapabilityMismatch {
 // Compares device |device|'s demand with |capabilities| and writes one mismatch per key the
 // device cannot take into |out| (room for kControlCount, every key at most once), in key order.
 // Returns how many. Parts not in capabilities->known are not compared.
-int CompareDeviceCapabilities(int device, const DeviceCapabilities* capabilities,
+int CompareDeviceCapabilities(int device, const JoystickCapabilities* capabilities,
                               CapabilityMismatch out[kControlCount]);
 
 // The log's line for |mismatch| of device |device| (log/log_line.h gives the forms), with what
 // |capabilities| says the device has. Returns snprintf's result.
-int FormatCapabilityMismatch(char* out, size_t size, int device, const DeviceCapabilities* capabilities,
+int FormatCapabilityMismatch(char* out, size_t size, int device, const JoystickCapabilities* capabilities,
                              const CapabilityMismatch* mismatch);

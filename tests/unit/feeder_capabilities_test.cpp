@@ -33,7 +33,7 @@ const int kDevice = 3;
 
 // The lines the comparison makes for kDevice, as the program would log them.
 std::vector<std::string> CompareLines() {
-    DeviceCapabilities capabilities;
+    JoystickCapabilities capabilities;
     ReadDeviceCapabilities(DriverInUse(), kDevice, &capabilities);
     CapabilityMismatch mismatches[kControlCount];
     int count = CompareDeviceCapabilities(kDevice, &capabilities, mismatches);
@@ -309,7 +309,7 @@ void Configure(const char* ini) {
     ReadMappingFile();
 }
 
-TEST(DeviceCapabilities, SaidWhenTakenAndWhenAReloadChangesWhatTheDeviceIsFed) {
+TEST(CapabilityCheck, SaidWhenTakenAndWhenAReloadChangesWhatTheDeviceIsFed) {
     UseTestLog();
     fake::SetDeviceAxes(1, UsageBit(0x30) | UsageBit(0x31));  // X and Y
     fake::SetDeviceButtons(1, 16);
@@ -359,7 +359,7 @@ TEST(DeviceCapabilities, SaidWhenTakenAndWhenAReloadChangesWhatTheDeviceIsFed) {
     EXPECT_EQ(fake::DriverCallCount("GetVJDButtonNumber"), 6);
 }
 
-TEST(DeviceCapabilities, EveryHeldDeviceOnItsOwn) {
+TEST(CapabilityCheck, EveryHeldDeviceOnItsOwn) {
     UseTestLog();
     Configure("[Joystick2]\nR=0BC0,2\n[Joystick5]\nR=0BC0,2\nPOV2=0BE0,4\n[Joystick9]\nPOVswitch=Yes\nPOV1=0BE1,1\n");
     fake::SetDeviceAxes(2, (uint8_t)~UsageBit(0x35));

@@ -35,7 +35,26 @@ const char* DriverMissingFunction;
 const char* const DriverFunctionNames[kDriverFunctionCount] = {DRIVER_FUNCTIONS(DRIVER_NAME)};
 #undef DRIVER_NAME
 
-#define ABSENT_ENTRY(name, ...) AbsentCall<__VA_ARGS__>,
+#define DRIVER_NEED(name, need, ...) need,
+const DriverNeed DriverFunctionNeeds[kDriverFunctionCount] = {DRIVER_FUNCTIONS(DRIVER_NEED)};
+#undef DRIVER_NEED
+
+namespace {
+
+// An absent driver's entry: the zero-answering call for a required function, null for an
+// optional one.
+template <DriverNeed need, typename Result, typename... Parameters>
+constexpr auto AbsentEntry() {
+    if constexpr (need == kDriverRequired) {
+        return &AbsentCall<Result, Parameters...>;
+    } else {
+        return (Result(DRIVER_CALL*)(Parameters...))nullptr;
+    }
+}
+
+}  // namespace
+
+#define ABSENT_ENTRY(name, need, ...) AbsentEntry<need, __VA_ARGS__>(),
 const DriverTable AbsentDriver = {DRIVER_FUNCTIONS(ABSENT_ENTRY)};
 #undef ABSENT_ENTRY
 
@@ -122,8 +141,9 @@ HMODULE LoadDriverLibrary(DWORD* error) {
 
 }  // namespace
 
-// The table is filled only once all six were found: a library that lacks one function is given
-// back whole, and a half-bound table never reaches the feeder.
+// The table is filled only once every required function was found: a library that lacks one is
+// given back whole, and a half-bound table never reaches the feeder. An optional function it lacks
+// leaves its entry null.
 int BindDriverLibrary(DriverTable* table) {
     *table = AbsentDriver;
     DWORD loadError = 0;
@@ -137,7 +157,9 @@ int BindDriverLibrary(DriverTable* table) {
     const char* missing = NULL;
     for (int i = 0; i < kDriverFunctionCount; ++i) {
         found[i] = (AnyFunction)GetProcAddress(library, DriverFunctionNames[i]);
-        if (found[i] == NULL && missing == NULL) missing = DriverFunctionNames[i];
+        if (found[i] == NULL && missing == NULL && DriverFunctionNeeds[i] == kDriverRequired) {
+            missing = DriverFunctionNames[i];
+        }
     }
     if (missing != NULL) {
         FreeLibrary(library);

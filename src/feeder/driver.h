@@ -1,6 +1,8 @@
-// The virtual joystick driver as this program sees it: the 108-byte DeviceReport and the six
-// functions of the driver's library, which is loaded at run time so that a machine without the
-// driver still runs the program (the driver then counts as not enabled).
+// The virtual joystick driver as this program sees it: the 108-byte DeviceReport and the functions
+// of the driver's library, which is loaded at run time so that a machine without the driver still
+// runs the program (the driver then counts as not enabled). Six functions the program needs; the
+// others only tell what a device can take and who holds it, and a library without them is used
+// as it is.
 #pragma once
 
 #include <cstddef>
@@ -54,55 +56,90 @@ const uint32_t kHatCentred = 0xFFFF;
 #define DRIVER_CALL
 #endif
 
-// The one list of the driver's functions, in DriverTable's order: X(name, result, parameter
+// Whether the program can run without a function of the list: a library that lacks a required one
+// is not used at all; one that lacks an optional one is used without the check that needs it.
+enum DriverNeed { kDriverRequired, kDriverOptional };
+
+// The one list of the driver's functions, in DriverTable's order: X(name, need, result, parameter
 // types...). Every other place that names them (the table, the binding, the driver that is not
-// there, the stand-in's exports, the tests' fake) is made from it.
-#define DRIVER_FUNCTIONS(X)            \
-    X(vJoyEnabled, BOOL)               \
-    X(GetVJDStatus, int32_t, uint32_t) \
-    X(AcquireVJD, BOOL, uint32_t)      \
-    X(RelinquishVJD, void, uint32_t)   \
-    X(ResetVJD, BOOL, uint32_t)        \
-    X(UpdateVJD, BOOL, uint32_t, void*)
+// there, the stand-in's exports, the tests' fake, the export test) is made from it.
+// The optional ones, as the driver's documentation gives them:
+//   GetVJDAxisExist(device, usage): TRUE when the device has the axis of that HID usage
+//     (kAxisUsages below);
+//   GetVJDButtonNumber, GetVJDDiscPovNumber, GetVJDContPovNumber(device): how many buttons, 4-way
+//     hats, continuous hats the device has; a negative value when it cannot tell;
+//   GetOwnerPid(device): the process id of the feeder that holds the device; a negative value
+//     when it cannot tell;
+//   DriverMatch(&libraryVersion, &driverVersion): fills both versions, and answers TRUE when they
+//     are the same.
+#define DRIVER_FUNCTIONS(X)                                          \
+    X(vJoyEnabled, kDriverRequired, BOOL)                            \
+    X(GetVJDStatus, kDriverRequired, int32_t, uint32_t)              \
+    X(AcquireVJD, kDriverRequired, BOOL, uint32_t)                   \
+    X(RelinquishVJD, kDriverRequired, void, uint32_t)                \
+    X(ResetVJD, kDriverRequired, BOOL, uint32_t)                     \
+    X(UpdateVJD, kDriverRequired, BOOL, uint32_t, void*)             \
+    X(GetVJDAxisExist, kDriverOptional, BOOL, uint32_t, uint32_t)    \
+    X(GetVJDButtonNumber, kDriverOptional, int32_t, uint32_t)        \
+    X(GetVJDDiscPovNumber, kDriverOptional, int32_t, uint32_t)       \
+    X(GetVJDContPovNumber, kDriverOptional, int32_t, uint32_t)       \
+    X(GetOwnerPid, kDriverOptional, int32_t, uint32_t)               \
+    X(DriverMatch, kDriverOptional, BOOL, WORD*, WORD*)
+
+// The HID usage GetVJDAxisExist takes for each axis control, in the controls' order
+// (kControlX..kControlT): X Y Z, then R the Z rotation, U the X rotation, V the Y rotation, S the
+// slider, T the dial.
+inline constexpr uint32_t kAxisUsages[8] = {0x30, 0x31, 0x32, 0x35, 0x33, 0x34, 0x36, 0x37};
 
 // The function types: vJoyEnabledFunction, GetVJDStatusFunction, ...
-#define DRIVER_FUNCTION_TYPE(name, result, ...) typedef result DRIVER_CALL name##Function(__VA_ARGS__);
+#define DRIVER_FUNCTION_TYPE(name, need, result, ...) typedef result DRIVER_CALL name##Function(__VA_ARGS__);
 extern "C" {
 DRIVER_FUNCTIONS(DRIVER_FUNCTION_TYPE)
 }
 #undef DRIVER_FUNCTION_TYPE
 
 #define DRIVER_COUNT_ONE(...) +1
-enum { kDriverFunctionCount = 0 DRIVER_FUNCTIONS(DRIVER_COUNT_ONE) };
+#define DRIVER_COUNT_REQUIRED(name, need, ...) +(need == kDriverRequired)
+enum {
+    kDriverFunctionCount = 0 DRIVER_FUNCTIONS(DRIVER_COUNT_ONE),
+    kRequiredDriverFunctionCount = 0 DRIVER_FUNCTIONS(DRIVER_COUNT_REQUIRED),
+};
+#undef DRIVER_COUNT_REQUIRED
 #undef DRIVER_COUNT_ONE
 
 // Every call the feeder makes to the driver goes through one of these tables, so the feeder
 // never knows whether it talks to the library, to a driver that is not there, or to a test.
-// Each entry is named after the driver function it stands for; none is ever null.
+// Each entry is named after the driver function it stands for. A required entry is never null;
+// an optional one is null where the library lacks the function (and in AbsentDriver), and the
+// caller then leaves out what it would have asked.
 struct DriverTable {
 #define DRIVER_TABLE_ENTRY(name, ...) name##Function* name;
     DRIVER_FUNCTIONS(DRIVER_TABLE_ENTRY)
 #undef DRIVER_TABLE_ENTRY
 };
 
-// The names of the table's entries, in its order.
+// The names of the table's entries, and whether each is required, in its order.
 extern const char* const DriverFunctionNames[kDriverFunctionCount];
+extern const DriverNeed DriverFunctionNeeds[kDriverFunctionCount];
 
-// The driver that is not there: vJoyEnabled answers FALSE, GetVJDStatus 0, the others do
-// nothing and answer FALSE. What the binding leaves when the library or a function is missing.
+// The driver that is not there: vJoyEnabled answers FALSE, GetVJDStatus 0, the other required
+// ones do nothing and answer FALSE; the optional ones are null, as for a library without them:
+// a driver that is not there is asked nothing. What the binding leaves when the library or a
+// required function is missing.
 extern const DriverTable AbsentDriver;
 
 // Loads the driver library from the program's folder and the system folder only (by the search
 // flags where the system knows them, otherwise by full path from each folder), and fills
-// |table| with its six functions. Returns 1 when all six were found (the library then stays
-// loaded for the rest of the run); otherwise fills |table| with AbsentDriver's entries, gives the
-// library back if it had been loaded, and returns 0. Without the search flags it also takes the
-// current folder out of the process's library search for the rest of the run.
+// |table| with its functions. Returns 1 when every required one was found (the library then stays
+// loaded for the rest of the run; an optional function it lacks is null in |table|); otherwise
+// fills |table| with AbsentDriver's entries, gives the library back if it had been loaded, and
+// returns 0. Without the search flags it also takes the current folder out of the process's
+// library search for the rest of the run.
 int BindDriverLibrary(DriverTable* table);
 
 // Why the last binding of the library failed: the system's error code of the load (126 not
 // found, 193 of the other bitness, 127 a library it needs lacks a function, ...), or 127 when
-// one of the six functions was missing (then DriverMissingFunction names it, and is null
+// a required function was missing (then DriverMissingFunction names it, and is null
 // otherwise); 0 while no binding failed.
 extern uint32_t DriverLoadError;
 extern const char* DriverMissingFunction;

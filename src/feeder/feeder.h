@@ -10,9 +10,13 @@
 extern uint16_t AcquiredMask;      // bit d-1: device d held (or the driver not enabled)
 extern int32_t DriverEnabledFlag;  // cleared once vJoyEnabled has said no; never set again
 
-// 1: device held; 0: not held (a line says why); -1: the driver is not enabled.
+// 1: device held; 0: not held (a line says why, and who holds it where the driver can tell, once
+// per owner); -1: the driver is not enabled. The first call that finds the driver enabled says
+// when the library and the driver differ in version.
 int32_t AcquireDevice(int device);
-// Rebuilds the acquired mask from the configured mask and runs the cycle when any is held.
+// Rebuilds the acquired mask from the configured mask and runs the cycle when any is held. A
+// device taken in this pass, or held on while a load changed what it is fed, is checked against
+// what the driver says it has: a line for each key it cannot take (capabilities.h).
 void AcquisitionPass(void);
 // RelinquishVJD for every device of the acquired mask; the mask stays as it is.
 void RelinquishDevices(void);

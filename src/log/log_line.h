@@ -6,7 +6,7 @@
 // A log holds the opening banner, stamped lines ("% 9d: TEXT" and CR LF), a bare line feed after
 // each device's batch of change lines, and the closing banner. A stamped text is a change line
 // ("Joy D: LABEL = VALUE"), an error report ("Error N reported: TEXT" or "Error: TEXT") or any
-// other message.
+// other message, such as the driver's findings at the end of this file.
 #pragma once
 
 #include <cstddef>
@@ -97,4 +97,79 @@ inline int FormatChangeText(char* out, size_t size, int device, int control, Cha
         break;
     }
     return snprintf(out, size, "%s%d: %s%s%s", kChangeLead, device, label, kChangeEquals, kHatOffText);
+}
+
+// The driver's findings, messages that come only where something is wrong. Buttons and hats are
+// numbered from 1, as the driver's own tools show them; keys are written as in the INI.
+
+// What an axis key's axis is called in the driver's tools, where that is not the key itself.
+inline constexpr const char* kAxisToolNames[8] = {"", "", "", " (Z rotation)", " (X rotation)",
+                                                  " (Y rotation)", " (slider)", " (dial)"};
+
+// A held device lacks the axis of key |key| (control |axis|, 0..7); |axesItHas| lists its axes'
+// keys ("X Y R"), empty for none: "vJoy device 1 lacks axis R (Z rotation); it has X Y".
+inline int FormatMissingAxisText(char* out, size_t size, int device, int axis, const char* key,
+                                 const char* axesItHas) {
+    const char* toolName = axis >= 0 && axis < 8 ? kAxisToolNames[axis] : "";
+    return snprintf(out, size, "vJoy device %d lacks axis %s%s; it has %s", device, key, toolName,
+                    axesItHas[0] != '\0' ? axesItHas : "none");
+}
+
+// A held device has |buttons| buttons; key |key| feeds buttons |firstFed| to |lastFed|, of which
+// it lacks |firstLacking| to |lastFed|:
+//   "vJoy device 1 lacks buttons 41 to 64 of those Btns2 feeds (33 to 64); it has 40 buttons"
+//   "vJoy device 1 lacks all buttons Btns2 feeds (33 to 64); it has 32 buttons"
+inline int FormatMissingButtonsText(char* out, size_t size, int device, const char* key, int32_t firstFed,
+                                    int32_t lastFed, int32_t firstLacking, int32_t buttons) {
+    const char* plural = buttons == 1 ? "" : "s";
+    if (firstLacking <= firstFed) {
+        return snprintf(out, size, "vJoy device %d lacks all buttons %s feeds (%d to %d); it has %d button%s",
+                        device, key, (int)firstFed, (int)lastFed, (int)buttons, plural);
+    }
+    if (firstLacking == lastFed) {
+        return snprintf(out, size, "vJoy device %d lacks button %d of those %s feeds (%d to %d); it has %d button%s",
+                        device, (int)lastFed, key, (int)firstFed, (int)lastFed, (int)buttons, plural);
+    }
+    return snprintf(out, size, "vJoy device %d lacks buttons %d to %d of those %s feeds (%d to %d); it has %d button%s",
+                    device, (int)firstLacking, (int)lastFed, key, (int)firstFed, (int)lastFed, (int)buttons,
+                    plural);
+}
+
+// A held device lacks hat |hat| (1..4) of the kind key |key| feeds (|fourWay|: POVswitch) and has
+// |hats| of that kind; |otherHats|, when not negative, is said as what it has of the other kind:
+//   "vJoy device 1 lacks continuous hat 3, which POV3 feeds; it has 2 continuous hats"
+//   "vJoy device 1 lacks continuous hat 1, which POV1 feeds; it has 0 continuous hats but 4 4-way
+//    hats (POVswitch=Yes feeds them)"
+inline int FormatMissingHatText(char* out, size_t size, int device, const char* key, int hat, int fourWay,
+                                int32_t hats, int32_t otherHats) {
+    const char* kind = fourWay ? "4-way" : "continuous";
+    int length = snprintf(out, size, "vJoy device %d lacks %s hat %d, which %s feeds; it has %d %s hat%s", device,
+                          kind, hat, key, (int)hats, kind, hats == 1 ? "" : "s");
+    if (otherHats < 0 || length < 0 || (size_t)length >= size) return length;
+    return length + snprintf(out + length, size - (size_t)length, " but %d %s hat%s (%s)", (int)otherHats,
+                             fourWay ? "continuous" : "4-way", otherHats == 1 ? "" : "s",
+                             fourWay ? "fed without POVswitch=Yes" : "POVswitch=Yes feeds them");
+}
+
+// Another feeder holds device |device|: its process id and its program's file name, or, when the
+// name cannot be had, the system's error code:
+//   "vJoy device 2 is held by process 1234 (OtherFeeder.exe)"
+//   "vJoy device 2 is held by process 1234 (its program's name cannot be read: error 5)"
+inline int FormatDeviceOwnerText(char* out, size_t size, int device, int32_t pid, const char* programName,
+                                 uint32_t error) {
+    if (programName != nullptr) {
+        return snprintf(out, size, "vJoy device %d is held by process %d (%s)", device, (int)pid, programName);
+    }
+    return snprintf(out, size, "vJoy device %d is held by process %d (its program's name cannot be read: error %u)",
+                    device, (int)pid, (unsigned)error);
+}
+
+// The driver library is of another version than the driver:
+//   "vJoyInterface.dll is version 0x0216, the driver 0x0219: use the vJoyInterface.dll installed
+//    with the driver"
+inline int FormatDriverVersionsText(char* out, size_t size, uint16_t libraryVersion, uint16_t driverVersion) {
+    return snprintf(out, size,
+                    "vJoyInterface.dll is version 0x%04X, the driver 0x%04X: use the vJoyInterface.dll installed "
+                    "with the driver",
+                    (unsigned)libraryVersion, (unsigned)driverVersion);
 }

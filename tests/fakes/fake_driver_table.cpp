@@ -1,5 +1,5 @@
 // The unit tests' driver functions, as a table and as a library. Tests of the feeder hand it the
-// table; the binding, which looks the library up by name, gets the same six functions from this
+// table; the binding, which looks the library up by name, gets the same functions from this
 // fake's LoadLibraryExA and GetProcAddress, so the binding code runs unchanged in tests.
 #include "fake_driver_table.h"
 
@@ -7,21 +7,36 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fake_files.h"
 #include "fake_journal.h"
 #include "fake_power.h"
 
-const char* const fake::kDriverFunctionNames[fake::kDriverFunctionCount] = {
-    "vJoyEnabled", "GetVJDStatus", "AcquireVJD", "RelinquishVJD", "ResetVJD", "UpdateVJD",
-};
+// The driver's names, in the list's order: the binding looks each one up by its name. Made here
+// from the list, not taken from the feeder, which a test program of a lower subsystem does not link.
+#define FAKE_NAME(name, ...) #name,
+constexpr const char* kFakeFunctionNames[] = {DRIVER_FUNCTIONS(FAKE_NAME)};
+const char* const fake::kDriverFunctionNames[fake::kDriverFunctionCount] = {DRIVER_FUNCTIONS(FAKE_NAME)};
+#undef FAKE_NAME
 
 namespace {
 
-// In the order of fake::kDriverFunctionNames.
-enum DriverCall { kEnabled, kStatus, kAcquire, kRelinquish, kReset, kUpdate, kDriverCallCount };
-static_assert((int)kDriverCallCount == (int)fake::kDriverFunctionCount);
-const char* const* const kFunctionNames = fake::kDriverFunctionNames;
+enum DriverCall {
+    kEnabled, kStatus, kAcquire, kRelinquish, kReset, kUpdate,
+    kAxisExist, kButtonNumber, kDiscPovNumber, kContPovNumber, kOwnerPid, kMatch,
+    kDriverCallCount
+};
+static_assert(sizeof kFakeFunctionNames / sizeof kFakeFunctionNames[0] == kDriverCallCount &&
+                  (int)kDriverCallCount == (int)fake::kDriverFunctionCount,
+              "one stand-in per function of the driver's list");
+constexpr bool Named(DriverCall call, std::string_view name) { return name == kFakeFunctionNames[call]; }
+static_assert(Named(kEnabled, "vJoyEnabled") && Named(kUpdate, "UpdateVJD") && Named(kAxisExist, "GetVJDAxisExist") &&
+                  Named(kButtonNumber, "GetVJDButtonNumber") && Named(kDiscPovNumber, "GetVJDDiscPovNumber") &&
+                  Named(kContPovNumber, "GetVJDContPovNumber") && Named(kOwnerPid, "GetOwnerPid") &&
+                  Named(kMatch, "DriverMatch"),
+              "the calls in the list's order");
+const char* const* const kFunctionNames = kFakeFunctionNames;
 
 // Any distinct non-null value serves: the fake never dereferences it.
 HMODULE const kDriverModule = (HMODULE)(uintptr_t)0xD1D0;
@@ -33,6 +48,12 @@ bool g_functionMissing[kDriverCallCount];
 BOOL g_enabled = TRUE;
 int32_t g_status[fake::kFakeDeviceCount + 1];
 BOOL g_acquireResult[fake::kFakeDeviceCount + 1];
+uint8_t g_axes[fake::kFakeDeviceCount + 1];
+int32_t g_buttons[fake::kFakeDeviceCount + 1];
+int32_t g_continuousHats[fake::kFakeDeviceCount + 1];
+int32_t g_fourWayHats[fake::kFakeDeviceCount + 1];
+int32_t g_owner[fake::kFakeDeviceCount + 1];
+WORD g_libraryVersion = 0x0219, g_driverVersion = 0x0219;
 bool g_statusReady = false;
 bool g_journal = true;
 int g_callCounts[kDriverCallCount];
@@ -46,31 +67,41 @@ void PrepareDevices() {
     for (int d = 0; d <= fake::kFakeDeviceCount; ++d) {
         g_status[d] = 1;
         g_acquireResult[d] = TRUE;
+        g_axes[d] = 0xFF;
+        g_buttons[d] = 128;
+        g_continuousHats[d] = 4;
+        g_fourWayHats[d] = 4;
+        g_owner[d] = -1;
     }
 }
 
 bool ValidDevice(uint32_t device) { return device >= 1 && device <= (uint32_t)fake::kFakeDeviceCount; }
 
+// A device the driver knows: a valid number whose status is not "missing".
+bool DeviceThere(uint32_t device) { return ValidDevice(device) && g_status[device] != 3; }
+
+// Counts the call, calls the hook.
+void Enter(DriverCall call, uint32_t device) {
+    PrepareDevices();
+    if (g_hook) g_hook(kFunctionNames[call], device);
+    ++g_callCounts[call];
+}
+
 BOOL DRIVER_CALL FakeEnabled(void) {
-    if (g_hook) g_hook("vJoyEnabled", 0);
-    ++g_callCounts[kEnabled];
+    Enter(kEnabled, 0);
     if (g_journal) fake::Record("vJoyEnabled()=%d", g_enabled);
     return g_enabled;
 }
 
 int32_t DRIVER_CALL FakeStatus(uint32_t device) {
-    PrepareDevices();
-    if (g_hook) g_hook("GetVJDStatus", device);
-    ++g_callCounts[kStatus];
+    Enter(kStatus, device);
     int32_t status = ValidDevice(device) ? g_status[device] : 3;
     if (g_journal) fake::Record("GetVJDStatus(%u)=%d", (unsigned)device, status);
     return status;
 }
 
 BOOL DRIVER_CALL FakeAcquire(uint32_t device) {
-    PrepareDevices();
-    if (g_hook) g_hook("AcquireVJD", device);
-    ++g_callCounts[kAcquire];
+    Enter(kAcquire, device);
     BOOL result = ValidDevice(device) ? g_acquireResult[device] : FALSE;
     if (result && g_status[device] == 1) g_status[device] = 0;
     if (g_journal) fake::Record("AcquireVJD(%u)=%d", (unsigned)device, result);
@@ -78,23 +109,19 @@ BOOL DRIVER_CALL FakeAcquire(uint32_t device) {
 }
 
 void DRIVER_CALL FakeRelinquish(uint32_t device) {
-    PrepareDevices();
-    if (g_hook) g_hook("RelinquishVJD", device);
-    ++g_callCounts[kRelinquish];
+    Enter(kRelinquish, device);
     if (ValidDevice(device) && g_status[device] == 0) g_status[device] = 1;
     if (g_journal) fake::Record("RelinquishVJD(%u)", (unsigned)device);
 }
 
 BOOL DRIVER_CALL FakeReset(uint32_t device) {
-    if (g_hook) g_hook("ResetVJD", device);
-    ++g_callCounts[kReset];
+    Enter(kReset, device);
     if (g_journal) fake::Record("ResetVJD(%u)", (unsigned)device);
     return TRUE;
 }
 
 BOOL DRIVER_CALL FakeUpdate(uint32_t device, void* report) {
-    if (g_hook) g_hook("UpdateVJD", device);
-    ++g_callCounts[kUpdate];
+    Enter(kUpdate, device);
     if (ValidDevice(device)) memcpy(g_lastReports[device], report, fake::kFakeReportSize);
     if (g_journal) {
         fake::Record("UpdateVJD(%u)", (unsigned)device);
@@ -106,20 +133,59 @@ BOOL DRIVER_CALL FakeUpdate(uint32_t device, void* report) {
     return TRUE;
 }
 
-const DriverTable kFakeTable = {FakeEnabled, FakeStatus, FakeAcquire, FakeRelinquish, FakeReset, FakeUpdate};
+BOOL DRIVER_CALL FakeAxisExist(uint32_t device, uint32_t usage) {
+    Enter(kAxisExist, device);
+    BOOL result = DeviceThere(device) && usage >= 0x30 && usage <= 0x37 && ((g_axes[device] >> (usage - 0x30)) & 1u);
+    if (g_journal) fake::Record("GetVJDAxisExist(%u,0x%X)=%d", (unsigned)device, (unsigned)usage, result);
+    return result;
+}
+
+// The three counts: the scripted number for a device that is there, a failure's -1 otherwise.
+int32_t AnswerCount(DriverCall call, uint32_t device, const int32_t* counts) {
+    Enter(call, device);
+    int32_t result = DeviceThere(device) ? counts[device] : -1;
+    if (g_journal) fake::Record("%s(%u)=%d", kFunctionNames[call], (unsigned)device, result);
+    return result;
+}
+
+int32_t DRIVER_CALL FakeButtonNumber(uint32_t device) { return AnswerCount(kButtonNumber, device, g_buttons); }
+int32_t DRIVER_CALL FakeDiscPovNumber(uint32_t device) { return AnswerCount(kDiscPovNumber, device, g_fourWayHats); }
+int32_t DRIVER_CALL FakeContPovNumber(uint32_t device) { return AnswerCount(kContPovNumber, device, g_continuousHats); }
+
+int32_t DRIVER_CALL FakeOwnerPid(uint32_t device) {
+    Enter(kOwnerPid, device);
+    int32_t result = -1;
+    if (DeviceThere(device) && g_status[device] == 0) result = (int32_t)GetCurrentProcessId();
+    if (DeviceThere(device) && g_status[device] == 2) result = g_owner[device];
+    if (g_journal) fake::Record("GetOwnerPid(%u)=%d", (unsigned)device, result);
+    return result;
+}
+
+BOOL DRIVER_CALL FakeMatch(WORD* libraryVersion, WORD* driverVersion) {
+    Enter(kMatch, 0);
+    if (libraryVersion != nullptr) *libraryVersion = g_libraryVersion;
+    if (driverVersion != nullptr) *driverVersion = g_driverVersion;
+    BOOL result = g_libraryVersion == g_driverVersion;
+    if (g_journal) {
+        fake::Record("DriverMatch()=%d 0x%04X 0x%04X", result, (unsigned)g_libraryVersion, (unsigned)g_driverVersion);
+    }
+    return result;
+}
+
+const DriverTable kFakeTable = {FakeEnabled,      FakeStatus,        FakeAcquire,       FakeRelinquish,
+                                FakeReset,        FakeUpdate,        FakeAxisExist,     FakeButtonNumber,
+                                FakeDiscPovNumber, FakeContPovNumber, FakeOwnerPid,     FakeMatch};
 
 typedef void (*AnyFunction)(void);
 
+// The table's entry |call|, walked in the list's order.
 AnyFunction FakeEntry(int call) {
-    switch (call) {
-    case kEnabled: return (AnyFunction)kFakeTable.vJoyEnabled;
-    case kStatus: return (AnyFunction)kFakeTable.GetVJDStatus;
-    case kAcquire: return (AnyFunction)kFakeTable.AcquireVJD;
-    case kRelinquish: return (AnyFunction)kFakeTable.RelinquishVJD;
-    case kReset: return (AnyFunction)kFakeTable.ResetVJD;
-    case kUpdate: return (AnyFunction)kFakeTable.UpdateVJD;
-    }
-    return nullptr;
+    AnyFunction entries[kDriverCallCount];
+    int i = 0;
+#define FAKE_ENTRY(name, ...) entries[i++] = (AnyFunction)kFakeTable.name;
+    DRIVER_FUNCTIONS(FAKE_ENTRY)
+#undef FAKE_ENTRY
+    return entries[call];
 }
 
 }  // namespace
@@ -157,6 +223,32 @@ int32_t DeviceStatus(int device) {
 void SetAcquireResult(int device, BOOL result) {
     PrepareDevices();
     g_acquireResult[device] = result;
+}
+
+void SetDeviceAxes(int device, uint8_t usageBits) {
+    PrepareDevices();
+    g_axes[device] = usageBits;
+}
+
+void SetDeviceButtons(int device, int32_t count) {
+    PrepareDevices();
+    g_buttons[device] = count;
+}
+
+void SetDeviceHats(int device, int32_t continuous, int32_t fourWay) {
+    PrepareDevices();
+    g_continuousHats[device] = continuous;
+    g_fourWayHats[device] = fourWay;
+}
+
+void SetDeviceOwner(int device, int32_t pid) {
+    PrepareDevices();
+    g_owner[device] = pid;
+}
+
+void SetDriverVersions(WORD library, WORD driver) {
+    g_libraryVersion = library;
+    g_driverVersion = driver;
 }
 
 void SetDriverJournal(bool on) { g_journal = on; }

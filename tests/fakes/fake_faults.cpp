@@ -67,6 +67,9 @@ Entry g_table[] = {
     {"MapViewOfFile", false},             // null
     {"UnmapViewOfFile", true},            // FALSE, the view stays
     {"SendMessageTimeoutA", false},       // 0, before the host is asked
+    // other processes
+    {"OpenProcess", false},               // null
+    {"QueryFullProcessImageNameA", false},  // FALSE, nothing written
 };
 
 std::mutex g_lock;  // the log's console-handler thread reaches the fakes too

@@ -94,4 +94,37 @@ TEST(CycleAllocation, NoHeapAllocationAfterTheFirstCycle) {
     EXPECT_EQ(MappingTable[16][15].valueBuffer[0], 0);
 }
 
+// The driver's findings come on the tick path too: a device taken again and a load that changes
+// what it is fed are checked, and their lines logged, without a heap allocation.
+TEST(CycleAllocation, NoHeapAllocationWhenDevicesAreCheckedAgain) {
+    UseTestLog();
+    ConfigureEverything();
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        fake::SetDeviceAxes(d, 0x03);
+        fake::SetDeviceButtons(d, 40);
+        fake::SetDeviceHats(d, 1, 1);
+    }
+    fake::SetDriverJournal(false);  // the fakes' own record keeping would allocate
+    StartClock();
+    fake::AdvanceClock(50);
+    AcquisitionPass();  // takes the devices: a line for each key each one lacks
+    size_t logged = LoggedText().size();
+    g_allocations = 0;
+    g_counting = true;
+    for (int d = 1; d <= kDeviceCount; ++d) fake::SetDeviceStatus(d, 2);
+    fake::AdvanceClock(50);
+    AcquisitionPass();  // all lost
+    for (int d = 1; d <= kDeviceCount; ++d) fake::SetDeviceStatus(d, 1);
+    fake::AdvanceClock(50);
+    AcquisitionPass();  // all taken again and checked
+    for (int d = 1; d <= kDeviceCount; ++d) MappingTable[d][kControlZ] = MappingEntry{};
+    MappingTableLoads += 1;  // as a load that read Z out of every section
+    fake::AdvanceClock(50);
+    AcquisitionPass();
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0) << "allocations while checking every device again";
+    EXPECT_EQ(fake::DriverCallCount("GetVJDButtonNumber"), 3 * kDeviceCount) << "each device checked three times";
+    EXPECT_GT(LoggedText().size(), 2 * logged) << "the checks logged their findings";
+}
+
 }  // namespace

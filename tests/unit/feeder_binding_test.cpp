@@ -79,7 +79,8 @@ TEST(BindDriverLibrary, TakesTheLibraryWholeOrNotAtAll) {
             if (call.rfind("LoadLibraryExA", 0) == 0 || call.rfind("FreeLibrary", 0) == 0) libraryCalls.push_back(call);
         }
         EXPECT_EQ(libraryCalls, c.libraryCalls);
-        EXPECT_EQ(DriverFunctionLookups(), c.libraryMissing ? 0 : 6);
+        // Every function of the list is looked up, the optional ones included.
+        EXPECT_EQ(DriverFunctionLookups(), c.libraryMissing ? 0 : kDriverFunctionCount);
         // A null entry would be called by the feeder without a check.
         ASSERT_TRUE(table.vJoyEnabled && table.GetVJDStatus && table.AcquireVJD && table.RelinquishVJD &&
                     table.ResetVJD && table.UpdateVJD);
@@ -284,7 +285,7 @@ TEST(DriverInUse, BindsTheLibraryOnceAtTheFirstDriverCall) {
     }
     EXPECT_EQ(fake::CallsStartingWith("LoadLibraryExA"),
               (std::vector<std::string>{"LoadLibraryExA(vJoyInterface.dll,0xA00)"}));
-    EXPECT_EQ(DriverFunctionLookups(), 6);
+    EXPECT_EQ(DriverFunctionLookups(), kDriverFunctionCount);
     EXPECT_EQ(fake::DriverCallCount("AcquireVJD"), 3);
     EXPECT_EQ(fake::DriverCallCount("UpdateVJD"), 2) << "the two cycles after the first tick";
 }

@@ -11,6 +11,7 @@
 #include "fake_file_handles.h"
 #include "fake_ipc.h"
 #include "fake_lock.h"
+#include "fake_process.h"
 #include "fake_window.h"
 #include "nothing_held.h"
 
@@ -59,6 +60,7 @@ std::string HeldResources() {
         {"timers", fake::LiveTimers()},
         {"SRW locks", fake::LockHeld() ? 1 : 0},
         {"raised timer resolutions", fake::RaisedResolutions()},
+        {"process handles", fake::OpenProcessHandles()},
     };
     std::string held;
     for (const Count& c : counts) {

@@ -11,7 +11,9 @@
 
 #include "config/config.h"
 #include "fake_clock.h"
+#include "fake_driver_table.h"
 #include "fake_files.h"
+#include "fake_process.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
 #include "log/log_line.h"
@@ -219,6 +221,40 @@ TEST(LogRoundTrip, EveryFormTheWriterMakesReadsBackExactly) {
     for (size_t i = 0; i < actual.size(); ++i) {
         EXPECT_EQ(actual[i], expected.events[i]) << "line " << i + 1 << ": " << lines[i];
     }
+}
+
+// The driver's findings, as the acquisition writes them, are messages to the reader: each comes
+// back whole, and the chart keeps it as a message mark with its text.
+TEST(LogRoundTrip, TheDriversFindingsReadBackAsMessageMarks) {
+    logtest::StartRun("[Joystick1]\r\nZ=0BC2,2\r\nBtns2=3304,4\r\nPOV3=0BE0,4\r\n[Joystick2]\r\nX=0BC0,2\r\n");
+    UseDriverTable(fake::DriverFunctions());
+    fake::SetDeviceAxes(1, 0x01);  // X alone
+    fake::SetDeviceButtons(1, 40);
+    fake::SetDeviceHats(1, 2, 4);
+    fake::SetDriverVersions(0x0216, 0x0219);
+    fake::SetDeviceStatus(2, 2);
+    fake::SetDeviceOwner(2, 4242);
+    fake::SetProcess(4242, "C:\\Games\\OtherFeeder.exe");
+    AcquisitionPass();
+    CloseLogFile();
+
+    const std::vector<std::string> expected = {
+        "vJoyInterface.dll is version 0x0216, the driver 0x0219: use the vJoyInterface.dll installed with the driver",
+        "vJoy device 1 is free",
+        "vJoy device 1 lacks axis Z; it has X",
+        "vJoy device 1 lacks buttons 41 to 64 of those Btns2 feeds (33 to 64); it has 40 buttons",
+        "vJoy device 1 lacks continuous hat 3, which POV3 feeds; it has 2 continuous hats but 4 4-way hats "
+        "(POVswitch=Yes feeds them)",
+        "vJoy device 2 is already owned by another feeder\nCannot continue",
+        "vJoy device 2 is held by process 4242 (OtherFeeder.exe)",
+    };
+    std::string log = fake::ReadTextFile(logtest::LogPath());
+    PlotRun run = {};
+    ReadLog(log.data(), log.size(), "Quillmere.log", &run, nullptr);
+    std::vector<std::string> marks;
+    for (const PlotMark& m : run.marks) marks.push_back((m.error ? "error: " : "") + m.text);
+    EXPECT_EQ(marks, expected) << log;
+    EXPECT_EQ(run.skipped, 0u) << log;
 }
 
 }  // namespace

@@ -1,23 +1,14 @@
-// The six exported functions of the stand-in driver library. Answers come from the settings
-// file, re-read at every vJoyEnabled so a test can change them while the program runs; holding is
-// modelled only as far as a feeder sees it: a free device that this process acquires reports
-// status 0 until it is given back.
+// The six functions every driver library exports, those the program cannot do without. Answers
+// come from the settings file, re-read at every vJoyEnabled so a test can change them while the
+// program runs; holding is modelled only as far as a feeder sees it: a free device that this
+// process acquires reports status 0 until it is given back. The inquiries of newer libraries are
+// in standin_inquiries.cpp, which the build of an older library leaves out.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 
-#include "feeder/driver.h"
 #include "standin.h"
-
-#define STANDIN_EXPORT extern "C" __declspec(dllexport)
-
-// Declared from the program's own list of the driver's functions, so an export that drifts from
-// what the program calls through its driver table fails to build here instead of misbehaving
-// under Wine.
-#define STANDIN_DECLARATION(name, ...) STANDIN_EXPORT name##Function name;
-DRIVER_FUNCTIONS(STANDIN_DECLARATION)
-#undef STANDIN_DECLARATION
 
 namespace {
 
@@ -32,8 +23,6 @@ void EnsureSettings() {
     }
 }
 
-bool ValidDevice(uint32_t device) { return device >= 1 && device <= kStandinDevices; }
-
 void JournalCall(const char* function, uint32_t device, long result, const uint8_t* report) {
     char deviceText[16];
     char resultText[16];
@@ -43,6 +32,15 @@ void JournalCall(const char* function, uint32_t device, long result, const uint8
 }
 
 }  // namespace
+
+StandinSettings* CurrentSettings(void) {
+    EnsureSettings();
+    return &Settings;
+}
+
+bool HoldsDevice(uint32_t device) { return ValidDevice(device) && Held[device]; }
+
+bool ValidDevice(uint32_t device) { return device >= 1 && device <= kStandinDevices; }
 
 STANDIN_EXPORT BOOL DRIVER_CALL vJoyEnabled(void) {
     ReadSettings(&Settings);

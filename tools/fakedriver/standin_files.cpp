@@ -30,16 +30,47 @@ bool PathBesideLibrary(const char* name, char* path, size_t size) {
     return written > 0 && (size_t)written < size;
 }
 
+// "axes D U...": the HID usages (0x30 to 0x37, hexadecimal with or without 0x) device D has;
+// none after D: no axis at all.
+void ApplyAxesLine(const char* rest, int device, StandinSettings* settings) {
+    uint32_t axes = 0;
+    char* end;
+    for (unsigned long usage = strtoul(rest, &end, 16); end != rest; usage = strtoul(rest, &end, 16)) {
+        if (usage < 0x30 || usage > 0x37) return;  // malformed: the line is skipped
+        axes |= 1u << (usage - 0x30);
+        rest = end;
+    }
+    settings->axes[device] = axes;
+}
+
 void ApplySettingsLine(const char* line, StandinSettings* settings) {
     char word[16];
-    int a = 0, b = 0;
-    int fields = sscanf(line, "%15s %d %d", word, &a, &b);
+    int a = 0, b = 0, c = 0;
+    int consumed = 0;
+    int fields = sscanf(line, "%15s %d %d %d", word, &a, &b, &c);
+    bool device = fields >= 2 && a >= 1 && a <= kStandinDevices;
     if (fields >= 2 && strcmp(word, "enabled") == 0) {
         settings->enabled = a;
-    } else if (fields == 3 && a >= 1 && a <= kStandinDevices && strcmp(word, "status") == 0) {
+    } else if (fields == 3 && device && strcmp(word, "status") == 0) {
         settings->status[a] = b;
-    } else if (fields == 3 && a >= 1 && a <= kStandinDevices && strcmp(word, "acquire") == 0) {
+    } else if (fields == 3 && device && strcmp(word, "acquire") == 0) {
         settings->acquire[a] = b;
+    } else if (fields == 3 && device && strcmp(word, "buttons") == 0) {
+        settings->buttons[a] = b;
+    } else if (fields == 4 && device && strcmp(word, "hats") == 0) {
+        settings->continuousHats[a] = b;
+        settings->fourWayHats[a] = c;
+    } else if (fields == 3 && device && strcmp(word, "owner") == 0) {
+        settings->owner[a] = b;
+    } else if (fields >= 2 && device && strcmp(word, "axes") == 0 &&
+               sscanf(line, "%*15s %*d%n", &consumed) == 0 && consumed > 0) {
+        ApplyAxesLine(line + consumed, a, settings);
+    } else if (strcmp(word, "versions") == 0) {
+        unsigned library = 0, driver = 0;
+        if (sscanf(line, "%*15s %x %x", &library, &driver) == 2) {
+            settings->libraryVersion = library & 0xFFFF;
+            settings->driverVersion = driver & 0xFFFF;
+        }
     }
 }
 
@@ -50,7 +81,14 @@ void ReadSettings(StandinSettings* settings) {
     for (int d = 0; d <= kStandinDevices; ++d) {
         settings->status[d] = 1;
         settings->acquire[d] = 1;
+        settings->axes[d] = 0xFF;
+        settings->buttons[d] = 128;
+        settings->continuousHats[d] = 4;
+        settings->fourWayHats[d] = 4;
+        settings->owner[d] = -1;
     }
+    settings->libraryVersion = 0x0219;
+    settings->driverVersion = 0x0219;
     char path[kStandinPathSize + 32];
     if (!PathBesideLibrary(kSettingsName, path, sizeof path)) return;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
@@ -84,9 +122,11 @@ static HANDLE OpenJournal() {
     return journal;
 }
 
-void AppendJournal(const char* function, const char* device, const char* result, const uint8_t* report) {
+void AppendJournal(const char* function, const char* device, const char* result, const uint8_t* report,
+                   const char* extra) {
     char line[64 + 2 * kStandinReportSize + 4];
     int length = snprintf(line, sizeof line, "%lu %s %s %s", (unsigned long)GetTickCount(), function, device, result);
+    if (extra != NULL) length += snprintf(line + length, sizeof line - (size_t)length, " %s", extra);
     if (report != NULL) {
         line[length++] = ' ';
         for (int i = 0; i < kStandinReportSize; ++i) {

@@ -17,7 +17,9 @@ DIRECTIONS = ["North", "East", "South", "West"]
 
 
 def read_journal(path):
-    """The journal's calls as (ms, function, device or None, result or None, report bytes or None)."""
+    """The journal's calls as (ms, function, device or None, result or None, more): more is the
+    report's bytes for UpdateVJD, the words after the result for the inquiries (GetVJDAxisExist's
+    usage, DriverMatch's two versions), else None."""
     calls = []
     with open(path, "rb") as f:
         for raw in f.read().decode("ascii").splitlines():
@@ -26,8 +28,10 @@ def read_journal(path):
                 continue
             device = None if words[2] == "-" else int(words[2])
             result = None if words[3] == "-" else int(words[3])
-            report = bytes.fromhex(words[4]) if len(words) > 4 else None
-            calls.append((int(words[0]), words[1], device, result, report))
+            more = None
+            if len(words) > 4:
+                more = bytes.fromhex(words[4]) if words[1] == "UpdateVJD" else tuple(words[4:])
+            calls.append((int(words[0]), words[1], device, result, more))
     return calls
 
 

@@ -173,3 +173,74 @@ inline int FormatDriverVersionsText(char* out, size_t size, uint16_t libraryVers
                     "with the driver",
                     (unsigned)libraryVersion, (unsigned)driverVersion);
 }
+
+// The timing report ([Options] TimingReport=N): one message every N seconds about the cycles since
+// the one before, on the fine clock. Durations are in milliseconds; the gaps between cycle starts
+// come from a histogram of whole milliseconds, the exchange and the driver's calls in tenths.
+//   "Timing 10 s: ticks 200, cycles 199, late 1; gap median 50 ms, p99 63 ms, largest 95 ms;
+//    exchange median 0.3 ms, largest 4.1 ms; driver median 0.1 ms, largest 0.6 ms; reloads 1,
+//    longest 12 ms; boxes held the feed 0 ms"
+struct TimingFigures {
+    uint32_t seconds;          // the report's period
+    uint32_t ticks;            // poll ticks that reached the window
+    uint32_t cycles;           // cycles run
+    uint32_t late;             // ticks later than 1.5 poll periods after the one before
+    uint32_t gapMedian;        // gap between cycle starts, whole ms
+    uint32_t gapP99;
+    uint32_t gapLargest;
+    uint32_t exchangeMedian;   // the exchange with the simulator, tenths of a ms
+    uint32_t exchangeLargest;
+    uint32_t driverMedian;     // the driver's calls of a cycle, tenths of a ms
+    uint32_t driverLargest;
+    uint32_t reloads;          // configuration loads
+    uint32_t reloadLongest;    // whole ms
+    uint32_t heldByBoxes;      // whole ms the feed stood still behind a warning box
+};
+
+inline constexpr char kTimingLead[] = "Timing ";
+
+inline int FormatTimingText(char* out, size_t size, const TimingFigures& f) {
+    return snprintf(out, size,
+                    "%s%u s: ticks %u, cycles %u, late %u; gap median %u ms, p99 %u ms, largest %u ms; "
+                    "exchange median %u.%u ms, largest %u.%u ms; driver median %u.%u ms, largest %u.%u ms; "
+                    "reloads %u, longest %u ms; boxes held the feed %u ms",
+                    kTimingLead, (unsigned)f.seconds, (unsigned)f.ticks, (unsigned)f.cycles, (unsigned)f.late,
+                    (unsigned)f.gapMedian, (unsigned)f.gapP99, (unsigned)f.gapLargest,
+                    (unsigned)(f.exchangeMedian / 10), (unsigned)(f.exchangeMedian % 10),
+                    (unsigned)(f.exchangeLargest / 10), (unsigned)(f.exchangeLargest % 10),
+                    (unsigned)(f.driverMedian / 10), (unsigned)(f.driverMedian % 10),
+                    (unsigned)(f.driverLargest / 10), (unsigned)(f.driverLargest % 10), (unsigned)f.reloads,
+                    (unsigned)f.reloadLongest, (unsigned)f.heldByBoxes);
+}
+
+// Reads a message's |text| (|length| bytes, not NUL-terminated) back into |f|: 1 only when it is
+// a timing report exactly as FormatTimingText writes it.
+inline int ParseTimingText(const char* text, size_t length, TimingFigures* f) {
+    char copy[512];
+    if (length < sizeof kTimingLead - 1 || length >= sizeof copy) return 0;
+    for (size_t i = 0; i + 1 < sizeof kTimingLead; ++i) {
+        if (text[i] != kTimingLead[i]) return 0;
+    }
+    for (size_t i = 0; i < length; ++i) copy[i] = text[i];
+    copy[length] = '\0';
+    unsigned v[18];
+    int read = sscanf(copy + sizeof kTimingLead - 1,
+                      "%u s: ticks %u, cycles %u, late %u; gap median %u ms, p99 %u ms, largest %u ms; "
+                      "exchange median %u.%u ms, largest %u.%u ms; driver median %u.%u ms, largest %u.%u ms; "
+                      "reloads %u, longest %u ms; boxes held the feed %u ms",
+                      &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
+                      &v[12], &v[13], &v[14], &v[15], &v[16], &v[17]);
+    if (read != 18) return 0;
+    if (v[8] > 9 || v[10] > 9 || v[12] > 9 || v[14] > 9) return 0;  // one digit after each point
+    TimingFigures got = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7] * 10 + v[8], v[9] * 10 + v[10],
+                         v[11] * 10 + v[12], v[13] * 10 + v[14], v[15], v[16], v[17]};
+    // Only the very bytes the writer makes: no other spelling of the same figures, nothing after.
+    char again[512];
+    int written = FormatTimingText(again, sizeof again, got);
+    if (written < 0 || (size_t)written != length) return 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (again[i] != text[i]) return 0;
+    }
+    *f = got;
+    return 1;
+}

@@ -257,4 +257,40 @@ TEST(LogRoundTrip, TheDriversFindingsReadBackAsMessageMarks) {
     EXPECT_EQ(run.skipped, 0u) << log;
 }
 
+// The timing report reads back figure for figure at its edges (zero, tenths carried into the
+// whole milliseconds, the largest 32-bit values), and nothing but the writer's very bytes is taken
+// for one.
+TEST(LogRoundTrip, TheTimingReportReadsBackFigureForFigure) {
+    const TimingFigures cases[] = {
+        {10, 200, 199, 1, 50, 63, 95, 3, 41, 1, 6, 1, 12, 0},
+        {3600, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {10, 4294967295u, 4294967295u, 4294967295u, 4294967295u, 4294967295u, 4294967295u, 4294967295u,
+         4294967295u, 4294967295u, 4294967295u, 4294967295u, 4294967295u, 4294967295u},
+    };
+    for (const TimingFigures& f : cases) {
+        char text[512];
+        int length = FormatTimingText(text, sizeof text, f);
+        ASSERT_GT(length, 0);
+        TimingFigures back = {};
+        ASSERT_TRUE(ParseTimingText(text, (size_t)length, &back)) << text;
+        EXPECT_EQ(memcmp(&back, &f, sizeof f), 0) << text;
+    }
+    char text[512];
+    int length = FormatTimingText(text, sizeof text, cases[0]);
+    EXPECT_STREQ(text,
+                 "Timing 10 s: ticks 200, cycles 199, late 1; gap median 50 ms, p99 63 ms, largest 95 ms; exchange "
+                 "median 0.3 ms, largest 4.1 ms; driver median 0.1 ms, largest 0.6 ms; reloads 1, longest 12 ms; "
+                 "boxes held the feed 0 ms");
+    std::string good(text, (size_t)length);
+    const std::string notReports[] = {
+        good + " ",                                                   // something after
+        good.substr(0, good.size() - 1),                              // cut short
+        std::string("timing") + good.substr(6),                       // another case
+        std::string(good).replace(good.find("0.3"), 3, "0.30"),       // another spelling of a tenth
+        std::string(good).replace(good.find("ticks 200"), 9, "ticks 0200"),
+    };
+    TimingFigures back = {};
+    for (const std::string& t : notReports) EXPECT_FALSE(ParseTimingText(t.data(), t.size(), &back)) << t;
+}
+
 }  // namespace

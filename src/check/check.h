@@ -13,6 +13,8 @@
 #include "config/config.h"
 #include "config/paths.h"
 #include "config/settings.h"
+#include "feeder/capabilities.h"
+#include "feeder/driver.h"
 
 enum {
     kCheckNotAControl = -2,    // a row's control when its key is none of a device section's keys
@@ -95,6 +97,28 @@ struct Warning {
     std::string text;
 };
 
+// What the driver says of each device the configuration feeds, as the program would find it when
+// it takes them.
+struct DriverDeviceReport {
+    int device;                 // 1..16
+    int status;                 // GetVJDStatus: 0 held by the asker, 1 free, 2 held by another, 3 missing
+    int32_t ownerPid;           // held by another: its process, 0 when the driver cannot tell
+    std::string ownerName;      // that process's program's file name; empty when it cannot be read
+    uint32_t ownerError;        // why it cannot
+    JoystickCapabilities capabilities;  // asked of a device the driver has; known 0 otherwise
+    std::vector<std::string> findings;  // the program's line for each key the device cannot take
+};
+
+struct DriverReport {
+    int asked;              // 0: the driver was not asked; |notAsked| says why
+    std::string notAsked;
+    int enabled;            // vJoyEnabled said yes; nothing else is asked otherwise
+    int versionsKnown;      // the library could compare the versions
+    int versionsMatch;      // ... and said they match
+    uint16_t libraryVersion, driverVersion;
+    std::vector<DriverDeviceReport> devices;  // each device fed, ascending
+};
+
 struct CheckResult {
     int readable;                       // 0: the file could not be read; nothing else is set
     std::string problem;                // why it could not
@@ -127,6 +151,8 @@ struct CheckResult {
     std::string pollPeriodText;   // the value as read; empty when not set
     int timerResolutionRaised;    // the period is short enough for the shell to raise it
 
+    DriverReport driver;  // AskDriver's; not asked until it is called
+
     int counts[kVerdictIgnored + 1];  // rows of each verdict
     int exitCode;  // 0: all used as written; 1: warnings or keys not used as written; 2: nothing fed
 };
@@ -138,6 +164,12 @@ struct CheckResult {
 // which it fills afresh.
 int CheckConfiguration(const char* path, CheckResult* result);
 
+// Asks |driver| (null: not asked, for the reason |notAsked|) about every device |result| finds
+// fed: its status, its owner, what it has and what of its configuration it cannot take, with the
+// program's own words for it; and the two versions. Any of it that keeps the program from feeding a
+// device as configured raises an exit code of 0 to 1. Reads the mapping table as the check left it.
+void AskDriver(const DriverTable* driver, const char* notAsked, CheckResult* result);
+
 // The findings as a text for people, and as JSON for other tools. |shownName| is the file as the
 // user named it; the output holds nothing else that depends on the machine.
 void PrintCheckText(const CheckResult* result, const char* shownName, FILE* out);
@@ -148,6 +180,8 @@ const char* VerdictName(int verdict);
 
 // The command: quillmere-check [--json] [FILE]. |defaultIni| is the file to check when none is
 // named (Quillmere.ini beside the checker) and |fullPath| turns a path the user typed into one the
-// profile calls can use (both are platform matters of the caller). Returns the exit code.
+// profile calls can use (both are platform matters of the caller); |bindDriver| binds the driver's
+// library as the program does, null where there is no driver to ask. Returns the exit code.
 int RunCheckCommand(int argc, char** argv, const char* defaultIni,
-                    void (*fullPath)(const char* path, char* out, size_t size), FILE* out);
+                    void (*fullPath)(const char* path, char* out, size_t size), int (*bindDriver)(DriverTable*),
+                    FILE* out);

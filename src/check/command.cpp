@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "check/check.h"
+#include "log/log.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ const char kUsage[] =
 }  // namespace
 
 int RunCheckCommand(int argc, char** argv, const char* defaultIni,
-                    void (*fullPath)(const char* path, char* out, size_t size), FILE* out) {
+                    void (*fullPath)(const char* path, char* out, size_t size), int (*bindDriver)(DriverTable*),
+                    FILE* out) {
     int json = 0;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -37,6 +39,19 @@ int RunCheckCommand(int argc, char** argv, const char* defaultIni,
     fullPath(shown, path, sizeof path);
     CheckResult result;
     CheckConfiguration(path, &result);
+    // The driver is asked once the file is read: the comparison reads the table the check loaded.
+    if (bindDriver == nullptr) {
+        AskDriver(nullptr, "this build of quillmere-check has no driver to ask (only the Windows one asks it)", &result);
+    } else {
+        static DriverTable driver;
+        if (bindDriver(&driver)) {
+            AskDriver(&driver, nullptr, &result);
+        } else {
+            char why[kLogTextSize];
+            FormatDriverLoadError(why, sizeof why, DriverLoadError, DriverMissingFunction);
+            AskDriver(nullptr, why, &result);
+        }
+    }
     if (json) {
         PrintCheckJson(&result, shown, out);
     } else {

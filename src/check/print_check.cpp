@@ -6,6 +6,8 @@
 #include <string>
 
 #include "check/check.h"
+#include "log/log.h"
+#include "log/log_line.h"
 #include "simlink/simlink.h"
 
 namespace {
@@ -146,6 +148,100 @@ void PrintOptions(const CheckResult* result, FILE* out) {
     fputc('\n', out);
 }
 
+// --- the driver's section ---
+
+const char* DeviceStatusName(int status) {
+    switch (status) {
+    case 0: return "held by this process";
+    case 1: return "free";
+    case 2: return "held by another feeder";
+    case 3: return "missing";
+    default: return "status unknown";
+    }
+}
+
+// "X Y R", or "none".
+std::string AxisList(uint8_t axes) {
+    std::string list;
+    for (int c = kControlX; c <= kControlT; ++c) {
+        if (!((axes >> c) & 1u)) continue;
+        if (!list.empty()) list += ' ';
+        list += ControlKeyNames[c];
+    }
+    return list.empty() ? "none" : list;
+}
+
+// What the device has, as far as the library tells: "axes X Y, 40 buttons, 2 continuous hats, 4
+// 4-way hats".
+std::string CapabilityText(const JoystickCapabilities* c) {
+    if (c->known == 0) return "the library cannot tell its axes, buttons and hats";
+    std::string text;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    auto count = [](int32_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    if (c->known & kKnowAxes) add("axes " + AxisList(c->axes));
+    if (c->known & kKnowButtons) add(count(c->buttons, "button"));
+    if (c->known & kKnowContinuousHats) add(count(c->continuousHats, "continuous hat"));
+    if (c->known & kKnowFourWayHats) add(count(c->fourWayHats, "4-way hat"));
+    return text;
+}
+
+// The device's status line after "device N: ".
+std::string StatusText(const DriverDeviceReport* d) {
+    if (d->status == 2 && d->ownerPid > 0) {
+        char text[kLogTextSize];
+        FormatDeviceOwnerText(text, sizeof text, d->device, d->ownerPid,
+                              d->ownerName.empty() ? nullptr : d->ownerName.c_str(), d->ownerError);
+        // The program's line, from "held by" on.
+        const char* held = strstr(text, "held by");
+        return std::string(held != nullptr ? held : text) + ": Quillmere cannot feed it while that program holds it";
+    }
+    switch (d->status) {
+    case 1: return "free; " + CapabilityText(&d->capabilities);
+    case 2: return "held by another feeder: Quillmere cannot feed it while that program holds it";
+    case 3: return "missing: set it up in the driver's configuration tool";
+    default: return std::string(DeviceStatusName(d->status)) + " (" + std::to_string(d->status) + ")";
+    }
+}
+
+void PrintDriver(const DriverReport* driver, FILE* out) {
+    fputs("Driver\n", out);
+    if (!driver->asked) {
+        fputs("  not asked: ", out);
+        PutText(out, driver->notAsked);
+        fputs("\n\n", out);
+        return;
+    }
+    if (!driver->enabled) {
+        fputs("  the driver is not enabled: Quillmere feeds no device (enable it in the driver's configuration tool)\n\n",
+              out);
+        return;
+    }
+    if (driver->versionsKnown) {
+        if (driver->versionsMatch) {
+            fprintf(out, "  " DRIVER_LIBRARY_NAME " version 0x%04X, the driver 0x%04X\n", (unsigned)driver->libraryVersion,
+                    (unsigned)driver->driverVersion);
+        } else {
+            char text[kLogTextSize];
+            FormatDriverVersionsText(text, sizeof text, driver->libraryVersion, driver->driverVersion);
+            fprintf(out, "  %s\n", text);
+        }
+    }
+    for (const DriverDeviceReport& d : driver->devices) {
+        fprintf(out, "  device %d: ", d.device);
+        PutText(out, StatusText(&d));
+        fputc('\n', out);
+        if (d.status != 1 && d.status != 3 && d.capabilities.known != 0) fprintf(out, "    %s\n", CapabilityText(&d.capabilities).c_str());
+        for (const std::string& finding : d.findings) {
+            fputs("    ", out);
+            PutText(out, finding);
+            fputc('\n', out);
+        }
+    }
+    fputc('\n', out);
+}
+
 void PrintSummary(const CheckResult* result, FILE* out) {
     fputs("Summary\n  devices fed: ", out);
     int any = 0;
@@ -240,6 +336,80 @@ void PrintJsonRow(const KeyRow* row, FILE* out) {
     fputc('}', out);
 }
 
+// The driver's member, "driver": one line when it was not asked or not enabled; otherwise a line
+// for each device between the member's first and last line.
+void PrintJsonDriver(const DriverReport* driver, FILE* out) {
+    fputs("  \"driver\": {", out);
+    if (!driver->asked) {
+        fputs("\"asked\": false, ", out);
+        PutJsonField(out, "notAsked", driver->notAsked);
+        fputs("},\n", out);
+        return;
+    }
+    fprintf(out, "\"asked\": true, \"enabled\": %s", driver->enabled ? "true" : "false");
+    if (!driver->enabled) {
+        fputs("},\n", out);
+        return;
+    }
+    if (driver->versionsKnown) {
+        fprintf(out, ", \"versions\": {\"library\": \"0x%04X\", \"driver\": \"0x%04X\", \"match\": %s}",
+                (unsigned)driver->libraryVersion, (unsigned)driver->driverVersion,
+                driver->versionsMatch ? "true" : "false");
+    } else {
+        fputs(", \"versions\": null", out);
+    }
+    fputs(", \"devices\": [", out);
+    for (const DriverDeviceReport& d : driver->devices) {
+        fprintf(out, "%s\n    {\"device\": %d, \"status\": \"%s\", \"owner\": ", &d == &driver->devices.front() ? "" : ",",
+                d.device, DeviceStatusName(d.status));
+        if (d.ownerPid > 0) {
+            fprintf(out, "{\"pid\": %d, \"name\": ", (int)d.ownerPid);
+            if (d.ownerName.empty()) {
+                fprintf(out, "null, \"error\": %u}", (unsigned)d.ownerError);
+            } else {
+                PutJsonString(out, d.ownerName);
+                fputc('}', out);
+            }
+        } else {
+            fputs("null", out);
+        }
+        const JoystickCapabilities* c = &d.capabilities;
+        if (c->known & kKnowAxes) {
+            fputs(", \"axes\": [", out);
+            int first = 1;
+            for (int a = kControlX; a <= kControlT; ++a) {
+                if (!((c->axes >> a) & 1u)) continue;
+                fprintf(out, "%s\"%s\"", first ? "" : ", ", ControlKeyNames[a]);
+                first = 0;
+            }
+            fputc(']', out);
+        } else {
+            fputs(", \"axes\": null", out);
+        }
+        const struct {
+            const char* name;
+            int part;
+            int32_t value;
+        } counts[] = {{"buttons", kKnowButtons, c->buttons},
+                      {"continuousHats", kKnowContinuousHats, c->continuousHats},
+                      {"fourWayHats", kKnowFourWayHats, c->fourWayHats}};
+        for (const auto& count : counts) {
+            if (c->known & count.part) {
+                fprintf(out, ", \"%s\": %d", count.name, (int)count.value);
+            } else {
+                fprintf(out, ", \"%s\": null", count.name);
+            }
+        }
+        fputs(", \"findings\": [", out);
+        for (const std::string& finding : d.findings) {
+            if (&finding != &d.findings.front()) fputs(", ", out);
+            PutJsonString(out, finding);
+        }
+        fputs("]}", out);
+    }
+    fputs(driver->devices.empty() ? "]},\n" : "\n  ]},\n", out);
+}
+
 }  // namespace
 
 const char* VerdictName(int verdict) { return kVerdictNames[verdict]; }
@@ -274,6 +444,7 @@ void PrintCheckText(const CheckResult* result, const char* shownName, FILE* out)
     }
     if (result->warnings.empty()) fputs("  none\n", out);
     fputc('\n', out);
+    PrintDriver(&result->driver, out);
     PrintSummary(result, out);
 }
 
@@ -351,5 +522,7 @@ void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out)
     for (int v = kVerdictUsed; v <= kVerdictIgnored; ++v) {
         fprintf(out, "%s\"%s\": %d", v == kVerdictUsed ? "" : ", ", kVerdictNames[v], result->counts[v]);
     }
-    fprintf(out, "}\n  },\n  \"exitCode\": %d\n}\n", result->exitCode);
+    fputs("}\n  },\n", out);
+    PrintJsonDriver(&result->driver, out);
+    fprintf(out, "  \"exitCode\": %d\n}\n", result->exitCode);
 }

@@ -52,26 +52,6 @@ void CheckDriverVersions(const DriverTable* driver) {
     LogLine(AcquireText);
 }
 
-// The file name of process |pid|'s program into OwnerPath's tail; null, with the system's error
-// code in |error|, when the process cannot be opened or asked.
-const char* ReadProgramName(int32_t pid, DWORD* error) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)pid);
-    if (process == NULL) {
-        *error = GetLastError();
-        return nullptr;
-    }
-    DWORD length = sizeof OwnerPath;
-    BOOL read = QueryFullProcessImageNameA(process, 0, OwnerPath, &length);
-    *error = read ? 0 : GetLastError();
-    CloseHandle(process);
-    if (!read) return nullptr;
-    const char* name = OwnerPath;
-    for (const char* p = OwnerPath; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '/') name = p + 1;
-    }
-    return name;
-}
-
 // Says who holds |device| when another feeder does: once for each owner, not at every pass. A
 // driver that cannot tell (a negative answer; 0 is no program's process either) says nothing.
 void SayDeviceOwner(const DriverTable* driver, int device) {
@@ -80,7 +60,7 @@ void SayDeviceOwner(const DriverTable* driver, int device) {
     if (pid <= 0 || pid == OwnerSaid[device]) return;
     OwnerSaid[device] = pid;
     DWORD error = 0;
-    const char* name = ReadProgramName(pid, &error);
+    const char* name = ReadProgramName(pid, OwnerPath, sizeof OwnerPath, &error);
     FormatDeviceOwnerText(AcquireText, sizeof AcquireText, device, pid, name, error);
     LogLine(AcquireText);
 }

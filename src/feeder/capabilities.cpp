@@ -137,3 +137,21 @@ int FormatCapabilityMismatch(char* out, size_t size, int device, const JoystickC
     if (!(capabilities->known & otherPart) || otherHats == 0) otherHats = -1;
     return FormatMissingHatText(out, size, device, key, control - kControlPov1 + 1, fourWay, hats, otherHats);
 }
+
+const char* ReadProgramName(int32_t pid, char* path, uint32_t size, DWORD* error) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)pid);
+    if (process == NULL) {
+        *error = GetLastError();
+        return nullptr;
+    }
+    DWORD length = size;
+    BOOL read = QueryFullProcessImageNameA(process, 0, path, &length);
+    *error = read ? 0 : GetLastError();
+    CloseHandle(process);
+    if (!read) return nullptr;
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/') name = p + 1;
+    }
+    return name;
+}

@@ -70,3 +70,8 @@ int CompareDeviceCapabilities(int device, const JoystickCapabilities* capabiliti
 // |capabilities| says the device has. Returns snprintf's result.
 int FormatCapabilityMismatch(char* out, size_t size, int device, const JoystickCapabilities* capabilities,
                              const CapabilityMismatch* mismatch);
+
+// The file name of process |pid|'s program, read into |path| (|size| bytes) as its full path, of
+// which it points at the name part; null, with the system's error code in |error|, when the
+// process cannot be opened or asked (a path that does not fit is one that cannot be asked).
+const char* ReadProgramName(int32_t pid, char* path, uint32_t size, DWORD* error);

@@ -2,6 +2,7 @@
 # The native checker's whole output, held against what it must print:
 #   golden.sh CHECKER           the faulty sample against faulty.expected and faulty.json.expected,
 #                               and the README's worked example against the output the README shows
+#                               (but for the driver's section)
 #   golden.sh CHECKER update    rewrites the two .expected files from the checker (read the diff!)
 # The Wine tier holds quillmere-check.exe against this same native output (tests/e2e/).
 set -euo pipefail
@@ -46,7 +47,10 @@ open(sys.argv[2] + "/Quillmere.ini", "w").write(text[begin:text.index("```", beg
 at = text.index("$ quillmere-check Quillmere.ini\n") + len("$ quillmere-check Quillmere.ini\n")
 open(sys.argv[2] + "/readme.expected", "w").write(text[at:text.index("```", at)])
 PY
-(cd "$work" && "$checker" Quillmere.ini >readme.out) || true
+(cd "$work" && "$checker" Quillmere.ini >readme.full) || true
+# The README leaves out the driver's section, which says what the driver of the machine it runs on
+# has: from its heading to the blank line after it.
+sed '/^Driver$/,/^$/d' "$work/readme.full" >"$work/readme.out"
 if ! diff -u "$work/readme.expected" "$work/readme.out"; then
     echo "FAIL: the README's example output is not what the checker prints" >&2
     failures=$((failures + 1))

@@ -441,7 +441,7 @@ TEST(CheckCommand, TextAndJsonAndUsage) {
         std::vector<char*> argv;
         for (const char* a : args) argv.push_back(const_cast<char*>(a));
         int code = RunCheckCommand((int)argv.size(), argv.data(), "default.ini",
-                                   [](const char* p, char* o, size_t n) { snprintf(o, n, "%s", p); }, out);
+                                   [](const char* p, char* o, size_t n) { snprintf(o, n, "%s", p); }, nullptr, out);
         fclose(out);
         *output = std::string(text, size);
         free(text);

@@ -59,6 +59,18 @@ finish_case() {
 current=$(qm_program_case program_driver_findings)
 lay_out "$current" "$QM_BIN/vJoyInterface.dll"
 run_case "$current"
+# quillmere-check beside the same library and settings, while the owner runs, in a folder of its
+# own (the stand-in journals beside itself): it says what the program logged, and the owner.
+check="$current/check"
+mkdir -p "$check"
+cp "$QM_BIN/quillmere-check.exe" "$current/vJoyInterface.dll" "$current/vJoyInterface.settings" \
+    "$current/Quillmere.ini" "$check/"
+rc=0
+(cd "$check" && wine quillmere-check.exe >report.txt 2>report.stderr) || rc=$?
+qm_expect_eq "the checker's exit code with the driver's findings" "$rc" 1
+rc=0
+(cd "$check" && wine quillmere-check.exe --json >report.json 2>>report.stderr) || rc=$?
+qm_expect_eq "the checker's exit code with the driver's findings, JSON" "$rc" 1
 # Device 1 gains a T axis it lacks: checked again at the load that reads it.
 printf '%s' "$ini" | sed 's/^Z=3002,2,0,0,65535$/&\nT=3006,2,0,0,65535/' | qm_write_file "$current/Quillmere.ini"
 qm_wait "$current" 60 "device 1 checked again" '"vJoy device 1 lacks axis T (dial); it has X Y" in texts'
@@ -102,6 +114,24 @@ for f, device, n in (("GetVJDButtonNumber", 1, 2), ("GetVJDAxisExist", 1, 16), (
 usages = [c[4][0] for c in calls if c[1] == "GetVJDAxisExist" and c[2] == 1][:8]
 if usages != ["0x30", "0x31", "0x32", "0x35", "0x33", "0x34", "0x36", "0x37"]:
     ok = False; print("axes asked by usage:", usages)
+
+# The checker's driver section: the program's own lines, and the owner by name.
+import json
+report = open(os.path.join(d, "check", "report.txt"), "rb").read().decode("ascii").replace("\r\n", "\n")
+section = report[report.index("\nDriver\n") + 8:]
+section = section[:section.index("\n\n") + 1]
+want = ("  " + version + "\n"
+        "  device 1: free; axes X Y, 40 buttons, 2 continuous hats, 4 4-way hats\n"
+        "    " + z + "\n    " + buttons + "\n    " + hat + "\n"
+        "  device 2: held by process %s (simhost.exe): Quillmere cannot feed it while that program holds it\n"
+        "    axes X Y Z R U V S T, 128 buttons, 4 continuous hats, 4 4-way hats\n" % pid)
+if section != want:
+    ok = False; print("the checker's driver section:\n%s\nexpected:\n%s" % (section, want))
+driver = json.load(open(os.path.join(d, "check", "report.json")))["driver"]
+findings = [f for device in driver["devices"] for f in device["findings"]]
+owner = driver["devices"][1]["owner"]
+if findings != [z, buttons, hat] or owner != {"pid": int(pid), "name": "simhost.exe"} or driver["versions"]["match"]:
+    ok = False; print("the checker's JSON driver member:", driver)
 sys.exit(0 if ok else 1)
 PY
 

@@ -8,10 +8,12 @@
 
 #include "plot/page_internal.h"
 
+// The largest is drawn widest and under the others: where a short report held one long stall, its
+// p99 is that stall too, and the largest still shows as a rim around it.
 const char kTimingStyle[] =
     ".timing-median{fill:none;stroke:#137a6e;stroke-width:2}"
     ".timing-p99{fill:none;stroke:#d08a00;stroke-width:1.4}"
-    ".timing-largest{fill:none;stroke:#c0307e;stroke-width:1.4}"
+    ".timing-largest{fill:none;stroke:#c0307e;stroke-width:2.6}"
     ".timing-period{stroke:#333;stroke-width:1;stroke-dasharray:6 4}"
     ".timing-hover{fill:#000;fill-opacity:0}.timing-hover:hover{fill-opacity:.07}";
 

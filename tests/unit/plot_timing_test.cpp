@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,33 @@ TEST(PlotTimingPage, SeriesFollowTheReports) {
     }
 }
 
+// A report that comes late (the timer held up by a long load) still goes on from the one before,
+// up to half a period late; later than that, the time between is nobody's and the line breaks.
+TEST(PlotTimingPage, LateReportGoesOnFromTheOneBefore) {
+    struct {
+        const char* what;
+        uint32_t second, third;  // the first report is stamped at 10 s
+        int pieces;
+    } cases[] = {
+        {"400 ms late", 20400, 30400, 1},
+        {"half a period late", 25000, 35000, 1},
+        {"a millisecond more", 25001, 35001, 2},
+        {"a report missing", 30000, 40000, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log = std::string(kOpened) + "        0: vJoy device 1 is free\r\n" +
+                          Stamped(10000, TimingText(Report(50, 60, 70))) +
+                          Stamped(c.second, TimingText(Report(50, 60, 70))) +
+                          Stamped(c.third, TimingText(Report(50, 60, 70)));
+        std::unique_ptr<PlotRun> run = std::make_unique<PlotRun>();
+        ReadLog(log.data(), log.size(), "timing.log", run.get(), nullptr);
+        ASSERT_EQ(run->timing.size(), 3u);
+        std::string d = Attribute(Page(*run), "data-series=\"median\"", "d");
+        EXPECT_EQ(Occurrences(d, "M"), c.pieces) << d;
+    }
+}
+
 // The poll period's line stands at the median of the reports' gap medians, the lower of the two
 // middle ones for an even count; reports that saw no two cycles are left out, and without any
 // gap there is no line.
@@ -241,18 +270,16 @@ TEST(PlotTimingPage, PanelOnlyWithReportsEachWithItsLine) {
     EXPECT_EQ(Page(*with), pageWithout);
 }
 
-// An hour of reports a second apart: the panel stays as light as its columns allow, each column's
-// reports hovering as one with the line of the largest gap among them.
+// Ten hours of reports ten seconds apart: the panel stays as light as its columns allow, each
+// column's reports hovering as one with the line of the largest gap among them.
 TEST(PlotTimingPage, LongRunStaysLight) {
     std::unique_ptr<PlotRun> run = std::make_unique<PlotRun>();
     run->anyTime = 1;
     const uint32_t kReports = 3600;
     for (uint32_t i = 1; i <= kReports; ++i) {
-        TimingFigures f = Report(50, 52, i == 1800 ? 4321 : 55);
-        f.seconds = 1;
-        run->timing.push_back(PlotTiming{1000 * i, f});
+        run->timing.push_back(PlotTiming{10000 * i, Report(50, 52, i == 1800 ? 4321 : 55)});
     }
-    run->lastTime = 1000 * kReports;
+    run->lastTime = 10000 * kReports;
     std::string page = Page(*run);
     int hovers = Occurrences(page, "class=\"timing-hover\"");
     EXPECT_LE(hovers, kPlotColumns);
@@ -261,6 +288,29 @@ TEST(PlotTimingPage, LongRunStaysLight) {
     EXPECT_LT(page.size(), 500000u);
     std::string largest = Attribute(page, "data-series=\"largest\"", "d");
     EXPECT_LT(largest.size(), 100u) << "one step up and down for the stall: " << largest;
+}
+
+// tests/plot/make_timing.py says what its fixture's chart must hold: eight reports, none of them a
+// mark, a period of 50 ms, the load's and the box's stalls among the reports' lines.
+TEST(PlotTimingPage, FixtureShowsItsPanel) {
+    std::ifstream in(QM_SOURCE_DIR "/tests/plot/timing.log", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string log = bytes.str();
+    std::unique_ptr<PlotRun> run = std::make_unique<PlotRun>();
+    ReadLog(log.data(), log.size(), "timing.log", run.get(), nullptr);
+    EXPECT_EQ(run->skipped, 0u);
+    EXPECT_EQ(run->timing.size(), 8u);
+    EXPECT_EQ(run->marks.size(), 3u) << "the free device, the box, the console's event";
+    std::string page = Page(*run);
+    EXPECT_EQ(Occurrences(page, "<section class=\"timing\" data-reports=\"8\">"), 1);
+    EXPECT_EQ(Occurrences(page, "<section class=\"panel\""), 1);
+    EXPECT_EQ(Occurrences(page, "poll period (median gap) 50 ms"), 1);
+    EXPECT_EQ(Occurrences(page, "class=\"timing-hover\""), 8);
+    EXPECT_EQ(Occurrences(page, "late 1; gap median 50 ms, p99 58 ms, largest 392 ms; exchange median 0.6 ms, "
+                                "largest 1.3 ms; driver median 0.1 ms, largest 0.3 ms; reloads 1, longest 341 ms"), 1);
+    EXPECT_EQ(Occurrences(page, "p99 4095 ms, largest 5850 ms"), 1);
+    EXPECT_EQ(Occurrences(page, "boxes held the feed 5850 ms</title>"), 1);
 }
 
 }  // namespace

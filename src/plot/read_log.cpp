@@ -1,8 +1,8 @@
 // The model of a run: every line of the log through the reader, each change line appended to its
 // control's series, timing reports kept with their figures, errors and other messages kept as
-// marks on the time line. A log cut short,
-// one with damaged or foreign lines, or one begun when logging was switched on mid-run still
-// gives what it holds: a line that cannot be read is skipped and named, the rest stands.
+// marks on the time line. A log cut short, one with damaged or foreign lines, or one begun when
+// logging was switched on mid-run still gives what it holds: a line that cannot be read is
+// skipped and named, the rest stands.
 #include <cstring>
 
 #include "plot/plot.h"

@@ -1,6 +1,7 @@
 // Fuzzes quillmere-plot's reader and page with arbitrary log bytes. Every line the reader takes
 // as a change line must be exactly the line the program would have written for that event (so
-// no damaged line passes for a value), every line is accounted for, and the page is always whole.
+// no damaged line passes for a value), and so must every timing report it keeps; every line is
+// accounted for, and the page is always whole.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,9 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadLog(bytes, size, "fuzz.log", &run, nullptr);
     if (run.lines != lines) abort();
     if (run.changes + run.skipped + run.batches > run.lines) abort();
+    // A timing report is kept only as the program writes it: its line, formed again from its
+    // figures, stands in the input as a stamped line of its own.
+    for (const PlotTiming& t : run.timing) {
+        char text[512];
+        FormatTimingText(text, sizeof text, t.figures);
+        char line[600];
+        int n = FormatStampedText(line, sizeof line, (int32_t)t.time, text);
+        if (n <= 0 || (size_t)n >= sizeof line) abort();
+        if (std::string(bytes, size).find(std::string(line, (size_t)n)) == std::string::npos) abort();
+    }
     std::string page;
     WritePlotPage(run, "fuzz.log", &page);
     static const char kEnd[] = "</body></html>\n";
     if (page.size() < sizeof kEnd || page.compare(page.size() - (sizeof kEnd - 1), sizeof kEnd - 1, kEnd) != 0) abort();
+    // The timing panel comes with reports, and only then.
+    if ((page.find("<section class=\"timing\"") != std::string::npos) != !run.timing.empty()) abort();
     return 0;
 }

@@ -78,11 +78,20 @@ struct PlotMark {
     std::string text;
 };
 
+// A timing report ([Options] TimingReport=N): its stamp and its figures. Its text is not kept: the
+// reader takes a line for one only when it is exactly what FormatTimingText makes of the figures,
+// so the page writes the very line back from them.
+struct PlotTiming {
+    uint32_t time;
+    TimingFigures figures;
+};
+
 struct PlotRun {
     std::vector<PlotPoint> series[kPlotDevices + 1][kPlotControls];
     // Hats that gave compass points rather than degrees: drawn with compass labels.
     int compassHat[kPlotDevices + 1][kPlotControls];
     std::vector<PlotMark> marks;
+    std::vector<PlotTiming> timing;  // drawn in a panel of their own, not as marks
     uint32_t firstTime, lastTime;
     int anyTime;             // set once a stamped line was read
     uint64_t lines, changes, errors, skipped, batches;

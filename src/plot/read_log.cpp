@@ -1,7 +1,8 @@
 // The model of a run: every line of the log through the reader, each change line appended to its
-// control's series, errors and other messages kept as marks on the time line. A log cut short,
-// one with damaged or foreign lines, or one begun when logging was switched on mid-run still
-// gives what it holds: a line that cannot be read is skipped and named, the rest stands.
+// control's series, timing reports kept with their figures, errors and other messages kept as
+// marks on the time line. A log cut short, one with damaged or foreign lines, or one begun when
+// logging was switched on mid-run still gives what it holds: a line that cannot be read is
+// skipped and named, the rest stands.
 #include <cstring>
 
 #include "plot/plot.h"
@@ -87,10 +88,18 @@ void ReadLog(const char* bytes, size_t length, const char* name, PlotRun* run, F
             if (e.continues) open = &run->marks.back();
             break;
         }
-        case kLineMessage:
+        case kLineMessage: {
+            // The program writes a timing report on one line; a text that runs on past a line
+            // feed of its own is some other message, however it begins.
+            TimingFigures figures;
+            if (!e.continues && ParseTimingText(e.text, e.textLength, &figures)) {
+                run->timing.push_back(PlotTiming{e.stamp, figures});
+                break;
+            }
             run->marks.push_back(PlotMark{e.stamp, 0, std::string(e.text, e.textLength)});
             if (e.continues) open = &run->marks.back();
             break;
+        }
         case kLineContinuation:
             wasOpen->text += '\n';
             wasOpen->text.append(e.text, e.textLength);

@@ -6,20 +6,9 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "plot/plot.h"
+#include "plot/page_internal.h"
 
 namespace {
-
-// Geometry, in pixels. The time line runs over kPlotColumns columns right of the label column.
-constexpr int kLeft = 110;
-constexpr int kWidth = kLeft + kPlotColumns + 20;
-constexpr int kValueStrip = 40;   // an axis, or a hat's bearings
-constexpr int kHatStrip = 56;     // a hat's bearings: room for four compass labels
-constexpr int kOffBand = 14;      // below a hat's bearings: where "off" is drawn
-constexpr int kLane = 11;         // one button
-constexpr int kGap = 5;
-constexpr int kTimeAxis = 26;     // tick labels under a panel
-constexpr int kMarkStrip = 22;    // the errors and messages above the panels
 
 const char kStyle[] =
     "body{font:13px sans-serif;margin:16px;color:#222;background:#fff}"
@@ -36,6 +25,8 @@ const char kStyle[] =
     ".error-mark{fill:#d22}.message-mark{fill:#889}"
     ".tick{stroke:#888}";
 
+}  // namespace
+
 void Append(std::string* out, const char* format, ...) {
     char buffer[512];
     va_list args;
@@ -45,8 +36,8 @@ void Append(std::string* out, const char* format, ...) {
     if (n > 0) out->append(buffer, (size_t)std::min(n, (int)sizeof buffer - 1));
 }
 
-// Text for HTML content and attributes. The log is 8-bit ANSI, declared as such in the page;
-// control characters (a damaged log may carry them) become blanks.
+// The log is 8-bit ANSI, declared as such in the page; control characters (a damaged log may
+// carry them) become blanks.
 void AppendEscaped(std::string* out, const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = (unsigned char)text[i];
@@ -61,30 +52,6 @@ void AppendEscaped(std::string* out, const char* text, size_t length) {
     }
 }
 
-// The time line: the run's first stamp at column 0, its last in the last column.
-struct TimeScale {
-    uint32_t first;
-    uint64_t span;  // milliseconds, at least 1
-    int Column(uint32_t time) const {
-        uint64_t c = (uint64_t)(time - first) * kPlotColumns / span;
-        return c >= kPlotColumns ? kPlotColumns - 1 : (int)c;
-    }
-};
-
-// One pixel column of a series: what it held there. Values: an axis's, a hat's bearing, or a
-// button group's bits (then |ones| and |zeros| say which bits were on and off somewhere in it).
-struct Column {
-    bool has;       // a value other than a centred hat
-    bool off;       // a centred hat somewhere in the column
-    bool endsOff;   // the column ends with the hat centred
-    int32_t entry, low, high, exit;
-    uint32_t ones, zeros;
-};
-
-// Reduces a series to columns. A value holds from its line until the next one, and the last one
-// until the run's last stamp; before its first line a series has nothing to show. In a hat's
-// series (|hat| set) kHatOffValue is a centred hat; in any other it is a value like the rest (the
-// top button of a group alone).
 std::vector<Column> ReduceSeries(const std::vector<PlotPoint>& points, const TimeScale& scale, bool hat) {
     std::vector<Column> columns(kPlotColumns, Column{});
     size_t next = 0;
@@ -118,58 +85,7 @@ std::vector<Column> ReduceSeries(const std::vector<PlotPoint>& points, const Tim
     return columns;
 }
 
-// A step line through the columns' values: at each column it moves from where it came in over its
-// lowest and highest value to where it left, and it stays put, drawing nothing new, while the
-// value does. |row| maps a value to its pixel row. Columns without a value lift the pen.
-template <typename RowOf>
-std::string StepPath(const std::vector<Column>& columns, RowOf row) {
-    std::string d;
-    bool down = false;
-    int x = 0, y = 0;
-    auto moveTo = [&](int toX) {
-        if (toX != x) Append(&d, "H%d", toX);
-        x = toX;
-    };
-    auto lineTo = [&](int toY) {
-        if (toY != y) Append(&d, "V%d", toY);
-        y = toY;
-    };
-    for (int c = 0; c < kPlotColumns; ++c) {
-        const Column& col = columns[(size_t)c];
-        int cx = kLeft + c;
-        if (!col.has) {
-            if (down) moveTo(cx);
-            down = false;
-            continue;
-        }
-        int entry = row(col.entry), low = row(col.low), high = row(col.high), exit = row(col.exit);
-        if (!down) {
-            Append(&d, "M%d %d", cx, entry);
-            x = cx;
-            y = entry;
-            down = true;
-        }
-        if (entry != y || low != high || exit != y) {
-            moveTo(cx);
-            lineTo(entry);
-            // The nearer extreme first, so the stroke covers the column's range once.
-            if (std::abs(low - entry) < std::abs(high - entry)) {
-                lineTo(low);
-                lineTo(high);
-            } else {
-                lineTo(high);
-                lineTo(low);
-            }
-            lineTo(exit);
-        }
-        if (col.endsOff) {
-            moveTo(cx + 1);
-            down = false;
-        }
-    }
-    if (down) moveTo(kLeft + kPlotColumns);
-    return d;
-}
+namespace {
 
 // Runs of columns for which |in| holds, as horizontal strokes at row |y| (the class gives their
 // width): each run after the first is a relative move and a length, a few bytes however long the
@@ -209,7 +125,8 @@ void AppendSeconds(std::string* out, uint64_t ms, uint64_t step) {
     else Append(out, "%.2f s", ms / 1000.0);
 }
 
-// Grid lines at the ticks, from |top| to |bottom|.
+}  // namespace
+
 void AppendGrid(std::string* out, const TimeScale& scale, int top, int bottom) {
     uint64_t step = TickStep(scale.span);
     uint64_t first = (scale.first + step - 1) / step * step;
@@ -234,12 +151,22 @@ void AppendTimeAxis(std::string* out, const TimeScale& scale, int top) {
     out->append("</g>");
 }
 
-// Marks grouped by column: one mark a column, its hover text the lines that fell there.
-struct MarkColumn {
-    int column;
-    int error;
-    std::vector<const PlotMark*> marks;
-};
+void AppendErrorLines(std::string* out, const std::vector<MarkColumn>& errors, int top, int bottom) {
+    for (const MarkColumn& e : errors) {
+        int x = kLeft + e.column;
+        Append(out, "<line class=\"error-line\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\">", x, top, x, bottom);
+        if (e.marks.size() == 1) {
+            Append(out, "<title>error at %.3f s: its text is on the red mark above the panels</title>",
+                   e.marks[0]->time / 1000.0);
+        } else {
+            Append(out, "<title>%zu errors from %.3f s: their text is on the red mark above the panels</title>",
+                   e.marks.size(), e.marks[0]->time / 1000.0);
+        }
+        out->append("</line>");
+    }
+}
+
+namespace {
 
 std::vector<MarkColumn> GroupMarks(const PlotRun& run, const TimeScale& scale, int error) {
     std::vector<MarkColumn> groups;
@@ -415,18 +342,7 @@ void AppendPanel(std::string* out, const PlotRun& run, int d, const TimeScale& s
     // Each error's text is on its mark in the strip above, once; a panel's line only points there,
     // so sixteen panels do not repeat it sixteen times.
     int bottom = height - kTimeAxis;
-    for (const MarkColumn& e : errors) {
-        int x = kLeft + e.column;
-        Append(out, "<line class=\"error-line\" x1=\"%d\" y1=\"0\" x2=\"%d\" y2=\"%d\">", x, x, bottom);
-        if (e.marks.size() == 1) {
-            Append(out, "<title>error at %.3f s: its text is on the red mark above the panels</title>",
-                   e.marks[0]->time / 1000.0);
-        } else {
-            Append(out, "<title>%zu errors from %.3f s: their text is on the red mark above the panels</title>",
-                   e.marks.size(), e.marks[0]->time / 1000.0);
-        }
-        out->append("</line>");
-    }
+    AppendErrorLines(out, errors, 0, bottom);
     AppendTimeAxis(out, scale, bottom);
     out->append("</svg></section>\n");
 }
@@ -461,6 +377,8 @@ void WritePlotPage(const PlotRun& run, const char* title, std::string* page) {
     AppendEscaped(page, title, strlen(title));
     page->append(" - quillmere-plot</title><style>");
     page->append(kStyle);
+    // A log without timing reports keeps the very page it gave before they existed.
+    if (!run.timing.empty()) page->append(kTimingStyle);
     page->append("</style></head><body>\n<header><h1>");
     AppendEscaped(page, title, strlen(title));
     page->append("</h1><p class=\"summary\">");
@@ -491,6 +409,9 @@ void WritePlotPage(const PlotRun& run, const char* title, std::string* page) {
     std::vector<MarkColumn> errors = GroupMarks(run, scale, 1);
     std::vector<MarkColumn> messages = GroupMarks(run, scale, 0);
     AppendMarkStrip(page, errors, messages, scale);
+    // Under the marks, above the devices: a stall shows next to the error that caused it, before
+    // the panels whose changes it held back.
+    if (!run.timing.empty()) AppendTimingPanel(page, run, scale, errors);
     if (devices == 0) page->append("<p class=\"note\">No change of any device's controls in this log.</p>");
     for (int d = 1; d <= kPlotDevices; ++d) {
         PanelCounts n = CountPanel(run, d);

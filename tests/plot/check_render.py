@@ -1,9 +1,10 @@
 """Judges what headless Chromium made of a chart page.
-    python3 check_render.py DOM PNG PANELS AXES HATS LANES ERRORS
+    python3 check_render.py DOM PNG PANELS AXES HATS LANES ERRORS [TIMING]
 DOM is the page as the browser parsed it (--dump-dom), PNG its screenshot. Fails (exit 1) when
-the browser's DOM holds another number of panels, axis lines, hats, button lanes or error marks
-than expected, or when the screenshot lacks any of the colours those series are drawn in: a page
-that did not render, or rendered without its series, shows none of them."""
+the browser's DOM holds another number of panels, axis lines, hats, button lanes, error marks or
+timing panels (0 unless given) than expected, or when the screenshot lacks any of the colours
+those series are drawn in: a page that did not render, or rendered without its series, shows
+none of them."""
 import re
 import struct
 import sys
@@ -67,6 +68,7 @@ def count_hue(rows, bpp, test):
 def main():
     dom_path, png_path = sys.argv[1], sys.argv[2]
     panels, axes, hats, lanes, errors = (int(x) for x in sys.argv[3:8])
+    timing = int(sys.argv[8]) if len(sys.argv) > 8 else 0
     dom = open(dom_path, encoding="latin-1").read()
     failed = False
     counts = [
@@ -75,14 +77,18 @@ def main():
         ("hats", r'<g class="hat"', hats),
         ("button lanes", r'<g class="lane"', lanes),
         ("error marks", r'<path class="error-mark"', errors),
+        ("timing panels", r'<section class="timing"', timing),
     ]
+    # A timing panel draws each of its three series, each with a line to draw.
+    for series in ("median", "p99", "largest"):
+        counts.append(("timing " + series, r'data-series="%s" d="M' % series, timing))
     for what, pattern, expected in counts:
         found = len(re.findall(pattern, dom))
-        print("%-13s expected %3d, in the browser's DOM %3d" % (what, expected, found))
+        print("%-16s expected %3d, in the browser's DOM %3d" % (what, expected, found))
         failed |= found != expected
 
     width, height, bpp, rows = read_png(png_path)
-    print("screenshot    %dx%d" % (width, height))
+    print("screenshot       %dx%d" % (width, height))
     # The colours of the page's style sheet, one for each kind of series the sample holds: axis
     # blue #1f5fa8, hat purple #8a3ab9, lane green #2a8a3a, error red #dd2222 (the marks).
     colours = [
@@ -91,10 +97,15 @@ def main():
         ("lane green", lambda r, g, b: g > r + 40 and g > b + 40, lanes, 100),
         # A mark is a small triangle: some 30 pixels.
         ("error red", lambda r, g, b: r > g + 80 and r > b + 80, errors, 25),
+        # The timing panel's series: median teal #137a6e, p99 amber #d08a00, largest magenta
+        # #c0307e; each runs across the run's reports, a few hundred pixels at least.
+        ("timing teal", lambda r, g, b: g > r + 60 and b > r + 50 and abs(g - b) < 40, timing, 300),
+        ("timing amber", lambda r, g, b: r > b + 80 and g > b + 40 and r > g + 30, timing, 300),
+        ("timing magenta", lambda r, g, b: r > g + 60 and b > g + 30 and r > b + 20, timing, 300),
     ]
     for what, test, series, least in colours:
         n = count_hue(rows, bpp, test)
-        print("%-13s %6d pixels" % (what, n))
+        print("%-16s %6d pixels" % (what, n))
         # Each series draws a line or bars across much of the time line; stray pixels are not one.
         if series > 0 and n < least * series:
             print("  too few: the series were not drawn")

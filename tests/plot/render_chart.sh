@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# The chart in a real browser: quillmere-plot draws tests/plot/sample.log, headless Chromium
-# parses the page (--dump-dom) and takes its picture (--screenshot), and check_render.py counts
-# the panels, axis lines, hats, button lanes and error marks in the browser's DOM and looks for
-# each kind of series in the picture. Leaves sample.html and sample.png in WORKDIR.
-#   render_chart.sh QUILLMERE_PLOT WORKDIR
+# The chart in a real browser: quillmere-plot draws a log of tests/plot/ (sample.log unless named),
+# headless Chromium parses the page (--dump-dom) and takes its picture (--screenshot), and
+# check_render.py counts the panels, axis lines, hats, button lanes, error marks and timing panels
+# in the browser's DOM and looks for each kind of series in the picture. Leaves NAME.html and
+# NAME.png in WORKDIR, NAME being the log's name without its extension.
+#   render_chart.sh QUILLMERE_PLOT WORKDIR [LOG PANELS AXES HATS LANES ERRORS TIMING]
 set -euo pipefail
 plot=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# What tests/plot/make_sample.py says the sample holds, unless another log and its counts are named.
+log=${3:-sample.log}
+expected=("${@:4}")
+[ "$#" -gt 2 ] || expected=(2 3 3 5 2 0)
+[ "${#expected[@]}" -eq 6 ] || { echo "render_chart: a named log needs its six counts"; exit 2; }
+name=${log%.*}
 browser=$(command -v chromium || true)
 [ -n "$browser" ] || { echo "render_chart: chromium is not installed (scripts/test.sh installs it)"; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work/profile"
 # From the fixture's folder, so the page's header names the log as a user would see it.
-(cd "$here" && "$plot" sample.log -o "$work/sample.html")
+(cd "$here" && "$plot" "$log" -o "$work/$name.html")
 
 # The browser runs in a process group of its own, so whatever it starts ends with it, however
 # this script ends. As root it needs --no-sandbox; its profile lives in WORKDIR, not in $HOME.
@@ -47,10 +54,9 @@ browse() {  # browse OUTPUT ARGS...: one headless run, up to 90 s
     finish
     group=""
 }
-page="file://$work/sample.html"
+page="file://$work/$name.html"
 browse "$work/dom.html" --dump-dom "$page"
-browse "$work/screenshot.log" --screenshot="$work/sample.png" --window-size=1140,720 "$page"
-[ -s "$work/sample.png" ] || { echo "render_chart: no screenshot"; exit 1; }
+browse "$work/screenshot.log" --screenshot="$work/$name.png" --window-size=1140,720 "$page"
+[ -s "$work/$name.png" ] || { echo "render_chart: no screenshot"; exit 1; }
 
-# What tests/plot/make_sample.py says the sample holds.
-python3 "$here/check_render.py" "$work/dom.html" "$work/sample.png" 2 3 3 5 2
+python3 "$here/check_render.py" "$work/dom.html" "$work/$name.png" "${expected[@]}"

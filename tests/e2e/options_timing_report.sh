@@ -91,6 +91,7 @@ for j, (end, f, text) in enumerate(lines):
                             ("gapLargest", max(lo), max(hi))):
         expect(low - 1 <= f[name] <= high + 1,
                "%s: %s %d ms, the journal allows %d..%d" % (label, name, f[name], low - 1, high + 1))
+        print("  line %d: %s %d ms, the journal allows %d..%d" % (j + 1, name, f[name], low - 1, high + 1))
     # The ticks: the passes from the window's first cycle to its last for sure; cycle-less passes
     # at its edges (before its first cycle, after its last) perhaps.
     first_pass, last_pass = pass_of(updates[first]), pass_of(updates[end - 1])
@@ -100,21 +101,26 @@ for j, (end, f, text) in enumerate(lines):
     edges = [p for p in passes if before < p < first_pass or last_pass < p < after]
     expect(len(inside) <= f["ticks"] <= len(inside) + len(edges),
            "%s: %d ticks; the journal has %d passes, %d more at the edges" % (label, f["ticks"], len(inside), len(edges)))
-    # Late ticks, more than 1.5 periods after the tick before: those surely late, those perhaps.
+    # Late ticks, more than 1.5 periods after the tick before. A tick's arrival is not in the
+    # journal, but its pass begins right after it (nothing comes between but a look at the link):
+    # the gaps between passes are the ticks' gaps, give or take the stamps' slack at either end.
+    band = 2 * slack + 1
     late_lo = late_hi = 0
     for p in inside:
         at = passes.index(p)
         if at == 0:
             continue  # the run's first tick has none before it
-        t_lo, t_hi = tick_bounds(p)
-        q_lo, q_hi = tick_bounds(passes[at - 1])
-        late_lo += t_lo - q_hi > 75
-        late_hi += t_hi - q_lo > 75
+        gap = calls[p][0] - calls[passes[at - 1]][0]
+        late_lo += gap > 75 + band
+        late_hi += gap >= 75 - band
     late_hi += len(edges)
     expect(late_lo <= f["late"] <= late_hi, "%s: %d late ticks, the journal allows %d..%d" % (label, f["late"], late_lo, late_hi))
+    print("  line %d: %d cycles, %d reports; %d ticks, %d..%d passes; %d late, %d..%d by the journal"
+          % (j + 1, f["cycles"], len(window), f["ticks"], len(inside), len(inside) + len(edges), f["late"], late_lo, late_hi))
     # Under Wine every reload tick loads the file: at least one in 10 s, at most one a second.
     span = f["seconds"] * 1000 + f["gapLargest"]
     expect(1 <= f["reloads"] <= span // 1000 + 1, "%s: %d loads in at most %d ms" % (label, f["reloads"], span))
+    print("  line %d: %d loads in at most %d ms" % (j + 1, f["reloads"], span))
     expect(f["heldByBoxes"] == 0, "%s: boxes held the feed, and no box came" % label)
     # The window's own span: from the tick that wrote the line before (this window's first pass,
     # when no cycle-less pass stands at the edge) to the one that wrote this line.
@@ -125,6 +131,8 @@ for j, (end, f, text) in enumerate(lines):
         expect(span_hi >= 10000, "%s: written %d..%d ms after the line before, under 10 s" % (label, span_lo, span_hi))
         expect(prior_lo < 10000, "%s: the tick before it came %d ms or more after the line before: that one was due"
                % (label, prior_lo))
+        print("  line %d: written %d..%d ms after the line before, the tick before it %d ms or more"
+              % (j + 1, span_lo, span_hi, prior_lo))
     first = end
 
 for problem in failures:

@@ -52,6 +52,8 @@ assert len(updates) == batches, "%d reports of device 1 against %d batches of ch
 stamps = [c[0] for c in calls]
 slack = max(1, min((b - a for a, b in zip(stamps, stamps[1:]) if b > a), default=1))
 
+longest_pass_gap = max(calls[b][0] - calls[a][0] for a, b in zip(passes, passes[1:]))
+
 def pass_of(index):
     """The pass a call belongs to: the last one begun before it."""
     return max(p for p in passes if p <= index)
@@ -117,9 +119,11 @@ for j, (end, f, text) in enumerate(lines):
     expect(late_lo <= f["late"] <= late_hi, "%s: %d late ticks, the journal allows %d..%d" % (label, f["late"], late_lo, late_hi))
     print("  line %d: %d cycles, %d reports; %d ticks, %d..%d passes; %d late, %d..%d by the journal"
           % (j + 1, f["cycles"], len(window), f["ticks"], len(inside), len(inside) + len(edges), f["late"], late_lo, late_hi))
-    # Under Wine every reload tick loads the file: at least one in 10 s, at most one a second.
-    span = f["seconds"] * 1000 + f["gapLargest"]
-    expect(1 <= f["reloads"] <= span // 1000 + 1, "%s: %d loads in at most %d ms" % (label, f["reloads"], span))
+    # Under Wine every reload tick loads the file: at least one in 10 s; at most one for each
+    # second the window spans (it ends at the first tick after 10 s, within the run's longest gap
+    # between passes), and one more that was due before it began but came late.
+    span = f["seconds"] * 1000 + longest_pass_gap + 2 * slack
+    expect(1 <= f["reloads"] <= span // 1000 + 2, "%s: %d loads in at most %d ms" % (label, f["reloads"], span))
     print("  line %d: %d loads in at most %d ms" % (j + 1, f["reloads"], span))
     expect(f["heldByBoxes"] == 0, "%s: boxes held the feed, and no box came" % label)
     # The window's own span: from the tick that wrote the line before (this window's first pass,

@@ -150,6 +150,8 @@ struct CheckResult {
     uint32_t pollPeriod;          // milliseconds, as the load decided
     std::string pollPeriodText;   // the value as read; empty when not set
     int timerResolutionRaised;    // the period is short enough for the shell to raise it
+    uint32_t timingReport;        // seconds between timing lines, as the load decided; 0: none
+    std::string timingReportText; // the value as read; empty when not set
 
     DriverReport driver;  // AskDriver's; not asked until it is called
 

@@ -286,17 +286,33 @@ void CheckLogging(void) {
 }
 
 // The key of [Options] an unknown name was most likely meant to be: one that begins like it
-// (PollRate, Follow); -1 for none.
+// (PollRate, Follow, TimingReports); -1 for none.
 int OptionsKeyMeant(const std::string& name) {
     static const struct {
         const char* beginning;
         SettingKey key;
-    } kBeginnings[] = {{"follow", kSettingFollowSimulator}, {"poll", kSettingPollPeriod}};
+    } kBeginnings[] = {{"follow", kSettingFollowSimulator}, {"poll", kSettingPollPeriod},
+                       {"timing", kSettingTimingReport}};
     for (const auto& b : kBeginnings) {
         size_t n = strlen(b.beginning);
         if (name.size() >= n && AsciiSameFolded(name.data(), b.beginning, n)) return b.key;
     }
     return -1;
+}
+
+// A TimingReport value the program takes as no report without a word, though a report was
+// surely meant: a number outside 10..3600 (0 is the way to write none), or not a number alone.
+void WarnOfTimingReport(int line, const std::string& text) {
+    int outOfRange = 0, notANumber = 0;
+    ParseTimingReport(text.c_str(), &outOfRange, &notANumber);
+    if (outOfRange) {
+        AddWarning(line, "TimingReport=%s is out of range %d to %d: Quillmere writes no timing report",
+                   text.c_str(), (int)kMinTimingReport, (int)kMaxTimingReport);
+    } else if (notANumber) {
+        AddWarning(line, "TimingReport=%s is not a whole number of seconds: Quillmere writes no timing report "
+                   "without a word; write the number alone, %d to %d", text.c_str(), (int)kMinTimingReport,
+                   (int)kMaxTimingReport);
+    }
 }
 
 // Section [Options]: the settings in effect, as the load left them in the loader's own globals,
@@ -311,8 +327,10 @@ void CheckOptions(void) {
     Result->pollPeriod = PollPeriod;
     Result->pollPeriodText = ReadSetting(kSettingPollPeriod, kValueTextSize);
     Result->timerResolutionRaised = PollPeriod < (uint32_t)kFinePollPeriodBelow;
+    Result->timingReport = TimingReportPeriod;
+    Result->timingReportText = ReadSetting(kSettingTimingReport, kValueTextSize);
     Result->optionsShown = section >= 0 || FollowSimulator || PollPeriod != (uint32_t)kDefaultPollPeriod ||
-                           RejectedPollPeriod[0] != '\0';
+                           RejectedPollPeriod[0] != '\0' || TimingReportPeriod != 0;
     std::string known = ListSettingKeys(kOptionsSection);
 
     FirstLines first;
@@ -349,6 +367,8 @@ void CheckOptions(void) {
                            Result->pollPeriodText.c_str(),
                            (unsigned)PollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod);
             }
+        } else if (slot == kSettingTimingReport) {
+            WarnOfTimingReport(key->line, Result->timingReportText);
         }
     }
 }

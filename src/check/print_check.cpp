@@ -145,6 +145,16 @@ void PrintOptions(const CheckResult* result, FILE* out) {
         fputc(')', out);
     }
     if (result->timerResolutionRaised) fputs(", with the system timer's resolution raised while it runs", out);
+    // Said only where the key is written, so the summary of a file without it stays as it was.
+    if (!result->timingReportText.empty()) {
+        if (result->timingReport != 0) {
+            fprintf(out, "; a timing line every %u s (TimingReport=", (unsigned)result->timingReport);
+        } else {
+            fputs("; no timing lines (TimingReport=", out);
+        }
+        PutText(out, result->timingReportText);
+        fputc(')', out);
+    }
     fputc('\n', out);
 }
 
@@ -515,8 +525,14 @@ void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out)
         PutJsonField(out, "followSimulator", result->followSimulator);
         fprintf(out, ", \"followsSimulator\": %s, ", result->followSimulatorOn ? "true" : "false");
         PutJsonField(out, "pollPeriod", result->pollPeriodText);
-        fprintf(out, ", \"pollEveryMs\": %u, \"timerResolutionRaised\": %s}", (unsigned)result->pollPeriod,
+        fprintf(out, ", \"pollEveryMs\": %u, \"timerResolutionRaised\": %s", (unsigned)result->pollPeriod,
                 result->timerResolutionRaised ? "true" : "false");
+        if (!result->timingReportText.empty()) {
+            fputs(", ", out);
+            PutJsonField(out, "timingReport", result->timingReportText);
+            fprintf(out, ", \"timingLineEverySeconds\": %u", (unsigned)result->timingReport);
+        }
+        fputc('}', out);
     }
     fputs(",\n    \"keys\": {", out);
     for (int v = kVerdictUsed; v <= kVerdictIgnored; ++v) {

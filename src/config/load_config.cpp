@@ -18,6 +18,7 @@ void (*WatchKeyReading)(const KeyReading* reading);
 int FollowSimulator;
 uint32_t PollPeriod = kDefaultPollPeriod;
 char RejectedPollPeriod[kValueTextSize];
+uint32_t TimingReportPeriod;
 
 const char* const ControlKeyNames[kControlCount] = {
     "X", "Y", "Z", "R", "U", "V", "S", "T",
@@ -80,6 +81,7 @@ static void LoadOptions(void) {
     } else {
         RejectedPollPeriod[0] = '\0';
     }
+    TimingReportPeriod = ReadTimingReportSetting();
 }
 
 void LoadConfiguration(void) {

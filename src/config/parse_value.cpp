@@ -184,9 +184,14 @@ bool SaysYes(const char* value) {
     return true;
 }
 
-// The rule itself; |notANumber| is always filled, so the rule needs no test of whether it is wanted.
-static uint32_t ReadPollPeriod(const char* text, int* outOfRange, int* notANumber) {
+// The rule of the whole-number keys of [Options]: a decimal number alone, blanks around it
+// allowed, from |low| to |high|; anything else gives |fallback|. |outOfRange| is set for a number
+// outside the range (a negative one included), |notANumber| for text that holds more than blanks
+// but no number alone; both are always filled, so the rule needs no test of whether they are wanted.
+static uint32_t ReadWholeNumber(const char* text, uint32_t low, uint32_t high, uint32_t fallback, int* outOfRange,
+                                int* notANumber) {
     *outOfRange = 0;
+    *notANumber = 0;
     const char* start = SkipSpaces(text);
     const char* p = start;
     int negative = 0;
@@ -196,28 +201,40 @@ static uint32_t ReadPollPeriod(const char* text, int* outOfRange, int* notANumbe
     }
     if (*p < '0' || *p > '9') {  // empty, or not a number at all
         *notANumber = *p != '\0' || p != start;  // blanks alone are no value at all
-        return kDefaultPollPeriod;
+        return fallback;
     }
     uint32_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         // Held just above the range, so a long row of digits stays out of range, never wraps in.
-        value = value > kMaxPollPeriod ? kMaxPollPeriod + 1 : value * 10u + (uint32_t)(*p - '0');
+        value = value > high ? high + 1 : value * 10u + (uint32_t)(*p - '0');
     }
     p = SkipSpaces(p);
     if (*p != '\0') {  // "20ms", "20 ; fast": not a number the key takes
         *notANumber = 1;
-        return kDefaultPollPeriod;
+        return fallback;
     }
-    if (negative || value < kMinPollPeriod || value > kMaxPollPeriod) {
+    if (negative || value < low || value > high) {
         *outOfRange = 1;
-        return kDefaultPollPeriod;
+        return fallback;
     }
     return value;
 }
 
 uint32_t ParsePollPeriod(const char* text, int* outOfRange, int* notANumber) {
     int noNumber = 0;
-    uint32_t period = ReadPollPeriod(text, outOfRange, &noNumber);
+    uint32_t period = ReadWholeNumber(text, kMinPollPeriod, kMaxPollPeriod, kDefaultPollPeriod, outOfRange, &noNumber);
     if (notANumber != nullptr) *notANumber = noNumber;
     return period;
+}
+
+uint32_t ParseTimingReport(const char* text, int* outOfRange, int* notANumber) {
+    int noNumber = 0;
+    // 0 is read as a number in range, then set apart: it is how a user writes "no report".
+    uint32_t seconds = ReadWholeNumber(text, 0, kMaxTimingReport, 0, outOfRange, &noNumber);
+    if (seconds != 0 && seconds < kMinTimingReport) {
+        *outOfRange = 1;
+        seconds = 0;
+    }
+    if (notANumber != nullptr) *notANumber = noNumber;
+    return seconds;
 }

@@ -13,6 +13,7 @@ const SettingKeyName SettingKeys[kSettingCount] = {
     {kLoggingSection, "ConsoleWindowTopMost"},
     {kOptionsSection, "FollowSimulator"},
     {kOptionsSection, "PollPeriod"},
+    {kOptionsSection, "TimingReport"},
 };
 
 DWORD ReadSettingText(SettingKey key, char* out, DWORD size) {
@@ -55,4 +56,13 @@ uint32_t ReadPollPeriodSetting(char* text, int* outOfRange) {
     ReadSettingText(kSettingPollPeriod, text, kValueTextSize);
     text[kValueTextSize - 1] = '\0';
     return ParsePollPeriod(text, outOfRange);
+}
+
+uint32_t ReadTimingReportSetting(void) {
+    char text[kValueTextSize];
+    text[0] = '\0';
+    ReadSettingText(kSettingTimingReport, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    int outOfRange = 0;
+    return ParseTimingReport(text, &outOfRange);
 }

@@ -24,6 +24,7 @@ enum SettingKey {
     kSettingConsoleWindowTopMost,  // [Logging] written with ConsoleWindow, never read
     kSettingFollowSimulator,       // [Options] beginning with yes: wait for the simulator; else no
     kSettingPollPeriod,            // [Options] 10..1000 ms; anything else: kDefaultPollPeriod
+    kSettingTimingReport,          // [Options] 10..3600 s between timing lines; anything else: none
     kSettingCount,
 };
 struct SettingKeyName {
@@ -53,6 +54,8 @@ int ReadFollowSimulatorSetting(void);
 // The PollPeriod in milliseconds (ParsePollPeriod of its text); |text| (kValueTextSize bytes)
 // receives the text as read.
 uint32_t ReadPollPeriodSetting(char* text, int* outOfRange);
+// The TimingReport period in seconds (ParseTimingReport of its text), 0 for none.
+uint32_t ReadTimingReportSetting(void);
 
 enum {
     kDefaultPollPeriod = 50,  // milliseconds: the poll timer's period when no valid one is set
@@ -68,6 +71,13 @@ extern uint32_t PollPeriod;   // the poll timer's period in milliseconds, 10..10
 // stayed 50), for the shell to log; empty otherwise.
 extern char RejectedPollPeriod[kValueTextSize];
 
+enum {
+    kMinTimingReport = 10,    // seconds: below, the figures of a line would rest on too few gaps
+    kMaxTimingReport = 3600,
+};
+// Seconds between two timing lines as the latest load read them, 10..3600; 0: no timing report.
+extern uint32_t TimingReportPeriod;
+
 // The PollPeriod value |text| (as the profile read returns it) in milliseconds: a whole decimal
 // number from 10 to 1000, blanks around it allowed. Anything else gives 50; |outOfRange| is set
 // when |text| was such a number outside 10..1000, cleared otherwise (empty text, letters, ...).
@@ -75,6 +85,13 @@ extern char RejectedPollPeriod[kValueTextSize];
 // ("20ms", "fast"), cleared otherwise: the program takes 50 for it without a word, so a tool that
 // explains a configuration must be able to say so.
 uint32_t ParsePollPeriod(const char* text, int* outOfRange, int* notANumber = nullptr);
+
+// The TimingReport value |text| in seconds: a whole decimal number from 10 to 3600, blanks around
+// it allowed, read by the same rule as PollPeriod. Anything else gives 0, no report: |outOfRange|
+// is set for a number outside 10..3600 other than 0, which is the way to write "none";
+// |notANumber| as for ParsePollPeriod. The program says nothing of either (the report is opt-in
+// and its absence harms nothing); a tool that explains a configuration does.
+uint32_t ParseTimingReport(const char* text, int* outOfRange, int* notANumber = nullptr);
 
 // The one rule of every Yes/No key (POVswitch, LogConsole): true when |value| begins with "yes"
 // in any case ("Yes", "YES please"); anything else, "Ye" and "true" included, is no. Callers that

@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
+#include "log/timing_report.h"
 #include "simlink/simlink.h"
 
 uint32_t LastCycleTime;
@@ -48,11 +49,15 @@ void FeedDevice(int d) {
     uint16_t bit = (uint16_t)(1u << (d - 1));
     int primed = (PrimedMask & bit) != 0;
     BuildReport(d);
+    // Only the driver's own calls are timed: the change log's console write beside them costs
+    // far more and is not the driver's.
+    int64_t begun = BeginTimedSpan();
     if (!primed) {
         DriverInUse()->ResetVJD((uint32_t)d);
         PrimedMask = (uint16_t)(PrimedMask | bit);
     }
     DriverInUse()->UpdateVJD((uint32_t)d, &FeedReport);
+    EndDriverSpan(begun);
     LogReportChanges(d, &FeedReport);
 }
 
@@ -62,7 +67,9 @@ void FeedDevice(int d) {
 void RefeedDevice(int d) {
     if (!((PrimedMask >> (d - 1)) & 1u)) return;
     FeedReport = *LastSentReport(d);  // the driver's call takes a writable record
+    int64_t begun = BeginTimedSpan();
     DriverInUse()->UpdateVJD((uint32_t)d, &FeedReport);
+    EndDriverSpan(begun);
 }
 
 }  // namespace
@@ -83,6 +90,7 @@ void RunFeedCycle(void) {
         return;
     }
     LastCycleTime = elapsed;
+    NoteCycleStart();
 
     AppendReads();          // appends nothing while the link is closed
     ProcessRequestBlock();  // sends nothing then either
@@ -96,5 +104,6 @@ void RunFeedCycle(void) {
             FeedDevice(d);
         }
     }
+    NoteCycleEnd();
     CycleGuard = 0;
 }

@@ -46,6 +46,9 @@ uint32_t ReadClock(void);
 // few milliseconds apart. The first call reads ReadClock; later calls add the milliseconds the
 // performance counter has run since. Window thread only.
 uint32_t ReadFineClock(void);
+// The fine clock in microseconds, not wrapped: for spans well under a millisecond (the timing
+// report's). Window thread only.
+int64_t ReadFineMicroseconds(void);
 
 // Logs "Error %d reported: %s" (or "Error: %s" for code 0), then shows the same text in a
 // warning box titled "Quillmere Error" over BoxOwner. BusyFlag is set exactly while the box is up.

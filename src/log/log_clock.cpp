@@ -35,22 +35,37 @@ int64_t FineCounterBase;   // the performance counter then
 int64_t FineFrequency;     // its counts per second, fixed at boot
 }  // namespace
 
+// Fixes the fine clock's origin at the first reading, |count| being the counter's value then.
+static void StartFineClock(int64_t count) {
+    if (FineClockStarted) return;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    FineFrequency = frequency.QuadPart > 0 ? frequency.QuadPart : 1000;
+    FineCounterBase = count;
+    FineClockBase = ReadClock();
+    FineClockStarted = 1;
+}
+
 // The first call takes ReadClock's value, so the first cycle is spaced from the run's start as
 // the stamps count it; from then on the counter's own milliseconds are added. The counter's
 // frequency is fixed at boot and both calls always succeed on the systems the program runs on.
 uint32_t ReadFineClock(void) {
     LARGE_INTEGER count;
     QueryPerformanceCounter(&count);
-    if (!FineClockStarted) {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        FineFrequency = frequency.QuadPart > 0 ? frequency.QuadPart : 1000;
-        FineCounterBase = count.QuadPart;
-        FineClockBase = ReadClock();
-        FineClockStarted = 1;
-    }
+    StartFineClock(count.QuadPart);
     // Whole seconds and the rest apart: no product overflows however long the run.
     int64_t counts = count.QuadPart - FineCounterBase;
     int64_t milliseconds = counts / FineFrequency * 1000 + counts % FineFrequency * 1000 / FineFrequency;
     return FineClockBase + (uint32_t)milliseconds;
+}
+
+// The same origin and counter; the rest of a second times a million stays below 2^63 for any
+// counter up to 9 THz.
+int64_t ReadFineMicroseconds(void) {
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    StartFineClock(count.QuadPart);
+    int64_t counts = count.QuadPart - FineCounterBase;
+    int64_t microseconds = counts / FineFrequency * 1000000 + counts % FineFrequency * 1000000 / FineFrequency;
+    return (int64_t)FineClockBase * 1000 + microseconds;
 }

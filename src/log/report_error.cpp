@@ -4,6 +4,7 @@
 
 #include "log/log.h"
 #include "log/log_line.h"
+#include "log/timing_report.h"
 
 int32_t BusyFlag;
 HWND BoxOwner;
@@ -12,6 +13,7 @@ HWND BoxOwner;
 // "Quillmere Error" warning box owned by BoxOwner. The box's modal loop keeps delivering timer
 // ticks; BusyFlag, set exactly while this runs, makes them stand still.
 void ReportError(int32_t code, const char* text) {
+    int64_t begun = BeginTimedSpan();
     BusyFlag = 1;
     char report[kReportTextSize];
     if (text == nullptr) text = "";
@@ -20,6 +22,7 @@ void ReportError(int32_t code, const char* text) {
     LogLine(report);
     ShowWarningBox(report);
     BusyFlag = 0;
+    EndBoxSpan(begun);
 }
 
 // The box must be found by a user whose simulator fills the screen, and must not take the keys

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
+#include "log/timing_report.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 #include "simlink/simlink.h"
@@ -68,6 +69,7 @@ void ApplyOptions(HWND window, int timerRunning) {
     if (OptionsLoadSeen == MappingTableLoads) return;  // nothing was read since the last time
     OptionsLoadSeen = MappingTableLoads;
     OnSimulatorWindowGone = FollowSimulator ? SimulatorWindowGone : nullptr;
+    SetTimingReportPeriod(TimingReportPeriod);
     if (RejectedPollPeriod[0] != '\0') {
         char text[kValueTextSize + 96];
         snprintf(text, sizeof text, "PollPeriod %s is out of range %d to %d: polling every %d ms",
@@ -150,6 +152,7 @@ void EndOnConsoleClose(void) {
 
 // Returns 1 when the tick ended the program.
 static int DispatchTick(HWND window, UINT_PTR id) {
+    if (id == kPollTimerId) NotePollTick(PollPeriodInForce, BusyFlag);  // lost or not, it came
     if (BusyFlag) return 0;  // a box is up or a reload runs: this tick is lost
 
     if (id == kPollTimerId) {
@@ -179,9 +182,13 @@ static int DispatchTick(HWND window, UINT_PTR id) {
         if (!AwaitingSimulator) OpenLink();
         AcquisitionPass();  // its exchange may find the window gone: SimulatorWindowGone
     } else {
+        uint32_t loadsBefore = MappingTableLoads;
+        int64_t begun = BeginTimedSpan();
         BusyFlag = 1;
         LoadConfiguration();
         BusyFlag = 0;
+        // A tick that finds the file as it was reads nothing, and is no load to report.
+        if (MappingTableLoads != loadsBefore) EndReloadSpan(begun);
         ApplyOptions(window, 1);
     }
 

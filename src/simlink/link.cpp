@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "log/log.h"
+#include "log/timing_report.h"
 #include "platform/packed_fields.h"
 #include "simlink/simlink.h"
 
@@ -96,8 +97,7 @@ void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
 // The window thread is held for the whole exchange: with a host that hangs, ten time-outs and
 // ten pauses, about 22 s. That is the price of one thread and no queue: ticks that fall meanwhile
 // are lost, not stacked up, so the feed resumes at once with fresh values when the host answers.
-int32_t ProcessRequestBlock(void) {
-    if (View == nullptr) return 0;
+static int32_t SendRequestBlock(void) {
     StoreField(NextWrite, 0);
     for (int attempt = 1; attempt <= kLinkSendAttempts; ++attempt) {
         NextWrite = View;
@@ -137,6 +137,15 @@ int32_t ProcessRequestBlock(void) {
     // would mislead, is never shown again this run.
     if (SendFailureFlag == 0) ReportError(0, "IPC message failure: not correct KAVORN installation?");
     return 0;
+}
+
+// A closed link makes no exchange, so it adds none to the timing report either.
+int32_t ProcessRequestBlock(void) {
+    if (View == nullptr) return 0;
+    int64_t begun = BeginExchangeSpan();
+    int32_t answered = SendRequestBlock();
+    EndExchangeSpan(begun);
+    return answered;
 }
 
 void CloseLink(void) {

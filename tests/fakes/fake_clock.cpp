@@ -11,15 +11,25 @@ std::atomic<uint32_t> g_now{1000000};
 std::atomic<uint64_t> g_slept{0};
 std::atomic<int> g_sleeps{0};
 std::atomic<uint32_t> g_tickStep{1000};  // microseconds
+std::atomic<uint32_t> g_micro{0};        // microseconds past g_now, below 1000
 }  // namespace
 
 namespace fake {
-void SetTickCount(uint32_t now) { g_now = now; }
+// A new millisecond starts at its beginning; the same one keeps what has passed of it.
+void SetTickCount(uint32_t now) {
+    if (now != g_now) g_micro = 0;
+    g_now = now;
+}
 void AdvanceClock(uint32_t milliseconds) { g_now += milliseconds; }
 uint32_t Now() { return g_now; }
 uint64_t SleptMilliseconds() { return g_slept; }
 int SleepCount() { return g_sleeps; }
 void SetTickCountStep(uint32_t microseconds) { g_tickStep = microseconds; }
+void AdvanceClockMicroseconds(uint32_t microseconds) {
+    uint32_t total = g_micro + microseconds;
+    g_now += total / 1000;
+    g_micro = total % 1000;
+}
 }  // namespace fake
 
 DWORD GetTickCount(void) {
@@ -29,7 +39,8 @@ DWORD GetTickCount(void) {
 
 // "On systems that run Windows XP or later, the function will always succeed."
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-    count->QuadPart = (int64_t)g_now * (fake::kPerformanceFrequency / 1000);
+    count->QuadPart = (int64_t)g_now * (fake::kPerformanceFrequency / 1000) +
+                      (int64_t)g_micro * (fake::kPerformanceFrequency / 1000000);
     return TRUE;
 }
 

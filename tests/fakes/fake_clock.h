@@ -15,6 +15,12 @@ void SetTickCount(uint32_t now);
 void AdvanceClock(uint32_t milliseconds);
 uint32_t Now();
 
+// Advances the clock by |microseconds|: the performance counter sees every one of them, the
+// millisecond clocks (Now, GetTickCount) each whole millisecond they add up to. The part below a
+// millisecond stays through AdvanceClock; SetTickCount to another millisecond starts that one at
+// its beginning, and to the same one keeps it, so a wait for an event due now never runs back.
+void AdvanceClockMicroseconds(uint32_t microseconds);
+
 // GetTickCount moves only at multiples of |microseconds| of the virtual clock (15625 for
 // Windows' default 15.6 ms tick); 1000, the default, moves it every millisecond.
 void SetTickCountStep(uint32_t microseconds);

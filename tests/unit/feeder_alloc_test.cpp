@@ -6,6 +6,7 @@
 
 #include "fake_ipc.h"
 #include "feeder_support.h"
+#include "log/timing_report.h"
 #include "simlink/simlink.h"
 
 namespace {
@@ -125,6 +126,41 @@ TEST(CycleAllocation, NoHeapAllocationWhenDevicesAreCheckedAgain) {
     EXPECT_EQ(g_allocations.load(), 0) << "allocations while checking every device again";
     EXPECT_EQ(fake::DriverCallCount("GetVJDButtonNumber"), 3 * kDeviceCount) << "each device checked three times";
     EXPECT_GT(LoggedText().size(), 2 * logged) << "the checks logged their findings";
+}
+
+// With the timing report on, the tick path measures every tick, cycle, exchange and driver call
+// and writes a line once its period is over: all of it in fixed buffers, no heap allocation, and
+// one line for the period, no more.
+TEST(CycleAllocation, NoHeapAllocationWhileTimingAndReporting) {
+    UseTestLog();
+    ConfigureEverything();
+    fake::SetDriverJournal(false);  // the fakes' own record keeping would allocate
+    fake::SetSendJournal(false);
+    fake::SetHost(fake::AnswerBlocks);
+    SimulatorWindow = (HWND)(uintptr_t)0x5150;
+    ASSERT_EQ(OpenLink(), 1);
+    StartClock();
+    SetTimingReportPeriod(10);
+    AcquisitionPass();  // takes the devices; the log file opens with their lines
+    g_allocations = 0;
+    g_counting = true;
+    for (int n = 0; n < 260; ++n) {  // 13 s of 50 ms ticks: one line, at 10 s
+        fake::AdvanceClock(50);
+        NotePollTick(50, 0);
+        AcquisitionPass();
+        if (n == 100) EndReloadSpan(BeginTimedSpan());  // a load, as the reload tick times it
+    }
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0) << "allocations during 260 timed cycles and a report";
+    std::string logged = LoggedText();
+    size_t first = logged.find("Timing 10 s: ");
+    ASSERT_NE(first, std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Timing ", first + 1), std::string::npos) << "more than one line in 13 s:\n" << logged;
+    // The line covers the 199 ticks before the one at 10 s, each with a cycle of 16 devices.
+    EXPECT_NE(logged.find("Timing 10 s: ticks 199, cycles 199, late 0; gap median 50 ms, p99 50 ms, largest 50 ms;"),
+              std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("reloads 1, longest 0 ms; boxes held the feed 0 ms"), std::string::npos) << logged;
 }
 
 }  // namespace

@@ -167,6 +167,27 @@ def log_texts(path):
     return texts, bare
 
 
+TIMING = re.compile(r"^Timing (\d+) s: ticks (\d+), cycles (\d+), late (\d+); gap median (\d+) ms, "
+                    r"p99 (\d+) ms, largest (\d+) ms; exchange median (\d+)\.(\d) ms, largest (\d+)\.(\d) ms; "
+                    r"driver median (\d+)\.(\d) ms, largest (\d+)\.(\d) ms; reloads (\d+), longest (\d+) ms; "
+                    r"boxes held the feed (\d+) ms$")
+TIMING_FIELDS = ["seconds", "ticks", "cycles", "late", "gapMedian", "gapP99", "gapLargest"]
+
+
+def parse_timing(text):
+    """A timing line's text (without its stamp) as a dict: the counts and whole milliseconds by
+    name, the exchange's and the driver's figures in milliseconds (floats); None for other text."""
+    m = TIMING.match(text)
+    if not m:
+        return None
+    v = [int(g) for g in m.groups()]
+    figures = dict(zip(TIMING_FIELDS, v[:7]))
+    figures.update(exchangeMedian=v[7] + v[8] / 10, exchangeLargest=v[9] + v[10] / 10,
+                   driverMedian=v[11] + v[12] / 10, driverLargest=v[13] + v[14] / 10,
+                   reloads=v[15], reloadLongest=v[16], heldByBoxes=v[17])
+    return figures
+
+
 def read_record(path):
     """simhost.exe's record: (elapsed ms, words after it) per exchange, in order."""
     with open(path, "rb") as f:

@@ -4,6 +4,8 @@
 # terminal as it grows. At the end the program is closed as a user would close it, a summary of
 # what each device received is printed, and nothing is left running.
 #   scripts/demo.sh [SECONDS]     (default 15)
+#   QM_DEMO_TIMING=N scripts/demo.sh [SECONDS]   the same with [Options] TimingReport=N, whose
+#                                                lines the chart draws as its timing panel
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,6 +23,10 @@ awk '{ print } /^\[Joystick1\]/ { print "; a double from -1.0 to 1.0 drives Y, c
     "$root/examples/Quillmere.ini" >Quillmere.ini
 grep -q '^Y=3060,F8,' Quillmere.ini || { echo "no [Joystick1] in examples/Quillmere.ini for the double's axis" >&2; exit 1; }
 cp "$root/examples/demo-flight" demo-flight
+if [ -n "${QM_DEMO_TIMING:-}" ]; then
+    grep -q '^\[Options\]' Quillmere.ini && { echo "the sample already has an [Options] section" >&2; exit 1; }
+    printf '[Options]\nTimingReport=%s\n' "$QM_DEMO_TIMING" >>Quillmere.ini
+fi
 
 echo "== starting the stand-in simulator with examples/demo-flight"
 # The flight counts from the program's first request, so a slow start under load misses none of it.

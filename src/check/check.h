@@ -126,6 +126,8 @@ struct CheckResult {
     uint32_t pollPeriod;          // milliseconds, as the load decided
     std::string pollPeriodText;   // the value as read; empty when not set
     int timerResolutionRaised;    // the period is short enough for the shell to raise it
+    int trayIconOn;               // as the load decided
+    std::string trayIcon;         // the value as read; empty when not set (and then not shown)
 
     int counts[kVerdictIgnored + 1];  // rows of each verdict
     int exitCode;  // 0: all used as written; 1: warnings or keys not used as written; 2: nothing fed

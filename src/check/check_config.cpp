@@ -291,7 +291,7 @@ int OptionsKeyMeant(const std::string& name) {
     static const struct {
         const char* beginning;
         SettingKey key;
-    } kBeginnings[] = {{"follow", kSettingFollowSimulator}, {"poll", kSettingPollPeriod}};
+    } kBeginnings[] = {{"follow", kSettingFollowSimulator}, {"poll", kSettingPollPeriod}, {"tray", kSettingTrayIcon}};
     for (const auto& b : kBeginnings) {
         size_t n = strlen(b.beginning);
         if (name.size() >= n && AsciiSameFolded(name.data(), b.beginning, n)) return b.key;
@@ -311,8 +311,10 @@ void CheckOptions(void) {
     Result->pollPeriod = PollPeriod;
     Result->pollPeriodText = ReadSetting(kSettingPollPeriod, kValueTextSize);
     Result->timerResolutionRaised = PollPeriod < (uint32_t)kFinePollPeriodBelow;
+    Result->trayIconOn = TrayIcon;
+    Result->trayIcon = ReadSetting(kSettingTrayIcon, kValueTextSize);
     Result->optionsShown = section >= 0 || FollowSimulator || PollPeriod != (uint32_t)kDefaultPollPeriod ||
-                           RejectedPollPeriod[0] != '\0';
+                           RejectedPollPeriod[0] != '\0' || TrayIcon;
     std::string known = ListSettingKeys(kOptionsSection);
 
     FirstLines first;
@@ -336,6 +338,9 @@ void CheckOptions(void) {
         } else if (slot == kSettingFollowSimulator && !FollowSimulator && LooksLikeYes(Result->followSimulator)) {
             AddWarning(key->line, "FollowSimulator=%s is not yes: Quillmere does not wait for the simulator and "
                        "ends without it; write FollowSimulator=Yes to follow it", Result->followSimulator.c_str());
+        } else if (slot == kSettingTrayIcon && !TrayIcon && LooksLikeYes(Result->trayIcon)) {
+            AddWarning(key->line, "TrayIcon=%s is not yes: Quillmere shows no icon in the notification area; "
+                       "write TrayIcon=Yes for one", Result->trayIcon.c_str());
         } else if (slot == kSettingPollPeriod && RejectedPollPeriod[0] != '\0') {
             AddWarning(key->line, "PollPeriod=%s is out of range %d to %d: Quillmere polls every %u ms (and logs "
                        "so at every load)", RejectedPollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod,

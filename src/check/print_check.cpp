@@ -143,6 +143,13 @@ void PrintOptions(const CheckResult* result, FILE* out) {
         fputc(')', out);
     }
     if (result->timerResolutionRaised) fputs(", with the system timer's resolution raised while it runs", out);
+    // Said only when the key is there, so the report of a file without it reads as before.
+    if (!result->trayIcon.empty()) {
+        fputs(result->trayIconOn ? "; an icon in the notification area, with a menu (TrayIcon=" :
+                                   "; no icon in the notification area (TrayIcon=", out);
+        PutText(out, result->trayIcon);
+        fputc(')', out);
+    }
     fputc('\n', out);
 }
 
@@ -344,8 +351,14 @@ void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out)
         PutJsonField(out, "followSimulator", result->followSimulator);
         fprintf(out, ", \"followsSimulator\": %s, ", result->followSimulatorOn ? "true" : "false");
         PutJsonField(out, "pollPeriod", result->pollPeriodText);
-        fprintf(out, ", \"pollEveryMs\": %u, \"timerResolutionRaised\": %s}", (unsigned)result->pollPeriod,
+        fprintf(out, ", \"pollEveryMs\": %u, \"timerResolutionRaised\": %s", (unsigned)result->pollPeriod,
                 result->timerResolutionRaised ? "true" : "false");
+        if (!result->trayIcon.empty()) {
+            fputs(", ", out);
+            PutJsonField(out, "trayIcon", result->trayIcon);
+            fprintf(out, ", \"trayIconShown\": %s", result->trayIconOn ? "true" : "false");
+        }
+        fputc('}', out);
     }
     fputs(",\n    \"keys\": {", out);
     for (int v = kVerdictUsed; v <= kVerdictIgnored; ++v) {

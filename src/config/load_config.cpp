@@ -17,6 +17,7 @@ char IniPath[kBaseNameSize];
 void (*WatchKeyReading)(const KeyReading* reading);
 int FollowSimulator;
 uint32_t PollPeriod = kDefaultPollPeriod;
+int TrayIcon;
 char RejectedPollPeriod[kValueTextSize];
 
 const char* const ControlKeyNames[kControlCount] = {
@@ -80,6 +81,7 @@ static void LoadOptions(void) {
     } else {
         RejectedPollPeriod[0] = '\0';
     }
+    TrayIcon = ReadTrayIconSetting();
 }
 
 void LoadConfiguration(void) {

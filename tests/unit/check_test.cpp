@@ -165,7 +165,7 @@ const WarningCase kWarningCases[] = {
      "[Joystick2] Y reads offset 0BC0 as signed 1 byte, but [Joystick1] X (line 2) reads it as 2 bytes"},
     {"\xEF\xBB\xBF" J1_FED, 1, "UTF-8 byte-order mark"},
     // [Options]: other keys, second copies, yes-lookalikes and the PollPeriod values taken as 50
-    {J1_FED "[Options]\nSpeed=2\n", 4, "[Options] has no key Speed: nothing reads it (it knows FollowSimulator and PollPeriod)"},
+    {J1_FED "[Options]\nSpeed=2\n", 4, "[Options] has no key Speed: nothing reads it (it knows FollowSimulator, PollPeriod and TrayIcon)"},
     {J1_FED "[Options]\nPollRate=20\n", 4, "[Options] has no key PollRate: nothing reads it; did you mean PollPeriod?"},
     {J1_FED "[Options]\nfollow=Yes\n", 4, "[Options] has no key follow: nothing reads it; did you mean FollowSimulator?"},
     {J1_FED "[Options]\nPollPeriod=20\npollperiod=40\n", 5, "pollperiod appears twice in [Options]: only line 4 counts, this one is never read"},

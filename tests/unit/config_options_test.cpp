@@ -148,6 +148,7 @@ TEST_F(SettingsTable, EachKeyIsReadFromItsOwnSectionOnly) {
         {kSettingConsoleWindowTopMost, "Logging", "ConsoleWindowTopMost"},
         {kSettingFollowSimulator, "Options", "FollowSimulator"},
         {kSettingPollPeriod, "Options", "PollPeriod"},
+        {kSettingTrayIcon, "Options", "TrayIcon"},
     };
     ASSERT_EQ(sizeof kExpected / sizeof kExpected[0], (size_t)kSettingCount);
     for (const auto& e : kExpected) {

@@ -11,3 +11,8 @@ int RunProcStats(int argc, char** argv);
 int RunVersionInfo(int argc, char** argv);
 int RunFindAtom(int argc, char** argv);
 int RunEndSession(int argc, char** argv);
+int RunFindWindow(int argc, char** argv);
+int RunTrayIcon(int argc, char** argv);
+int RunOpenTrayMenu(int argc, char** argv);
+int RunMenuKey(int argc, char** argv);
+int RunScreenshot(int argc, char** argv);

@@ -34,7 +34,7 @@ const DWORD kCheckTimeLimit = 10000;  // milliseconds
 const char kCheckerName[] = "quillmere-check.exe";
 const char kReportEnding[] = "-check.txt";  // after the base name: Quillmere-check.txt
 
-int MenuOpen;             // the menu or its command runs: a second click waits for it
+int MenuOpen;             // the menu is up: a second click opens no second one over it
 HANDLE CheckProcess;      // the check running, or null
 DWORD CheckStartedAt;     // GetTickCount at its start
 int ComState;             // 0: not tried; 1: initialized here (to be undone); -1: not ours
@@ -191,8 +191,9 @@ void OpenTrayMenu(HWND window) {
                                       at.x, at.y, 0, window, nullptr);
     PostMessageA(window, WM_NULL, 0, 0);
     DestroyMenu(menu);
-    RunMenuCommand(window, command);
+    // The menu is gone: a box the command may show leaves the icon's menu usable meanwhile.
     MenuOpen = 0;
+    RunMenuCommand(window, command);
 }
 
 void WatchConfigurationCheck(HWND window) {

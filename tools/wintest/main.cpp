@@ -28,6 +28,7 @@ const Command kCommands[] = {
     {"open-tray-menu", "open-tray-menu HWND ID MESSAGE", RunOpenTrayMenu},
     {"menu-key", "menu-key KEY|escape", RunMenuKey},
     {"screenshot", "screenshot FILE [CLASS...]", RunScreenshot},
+    {"window-shown", "window-shown CLASS", RunWindowShown},
 };
 
 int PrintUsage(void) {

@@ -16,3 +16,4 @@ int RunTrayIcon(int argc, char** argv);
 int RunOpenTrayMenu(int argc, char** argv);
 int RunMenuKey(int argc, char** argv);
 int RunScreenshot(int argc, char** argv);
+int RunWindowShown(int argc, char** argv);

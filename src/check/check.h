@@ -152,6 +152,8 @@ struct CheckResult {
     int timerResolutionRaised;    // the period is short enough for the shell to raise it
     uint32_t timingReport;        // seconds between timing lines, as the load decided; 0: none
     std::string timingReportText; // the value as read; empty when not set
+    int trayIconOn;               // as the load decided
+    std::string trayIcon;         // the value as read; empty when not set (and then not shown)
 
     DriverReport driver;  // AskDriver's; not asked until it is called
 

@@ -292,7 +292,7 @@ int OptionsKeyMeant(const std::string& name) {
         const char* beginning;
         SettingKey key;
     } kBeginnings[] = {{"follow", kSettingFollowSimulator}, {"poll", kSettingPollPeriod},
-                       {"timing", kSettingTimingReport}};
+                       {"timing", kSettingTimingReport}, {"tray", kSettingTrayIcon}};
     for (const auto& b : kBeginnings) {
         size_t n = strlen(b.beginning);
         if (name.size() >= n && AsciiSameFolded(name.data(), b.beginning, n)) return b.key;
@@ -329,8 +329,10 @@ void CheckOptions(void) {
     Result->timerResolutionRaised = PollPeriod < (uint32_t)kFinePollPeriodBelow;
     Result->timingReport = TimingReportPeriod;
     Result->timingReportText = ReadSetting(kSettingTimingReport, kValueTextSize);
+    Result->trayIconOn = TrayIcon;
+    Result->trayIcon = ReadSetting(kSettingTrayIcon, kValueTextSize);
     Result->optionsShown = section >= 0 || FollowSimulator || PollPeriod != (uint32_t)kDefaultPollPeriod ||
-                           RejectedPollPeriod[0] != '\0' || TimingReportPeriod != 0;
+                           RejectedPollPeriod[0] != '\0' || TimingReportPeriod != 0 || TrayIcon;
     std::string known = ListSettingKeys(kOptionsSection);
 
     FirstLines first;
@@ -354,6 +356,9 @@ void CheckOptions(void) {
         } else if (slot == kSettingFollowSimulator && !FollowSimulator && LooksLikeYes(Result->followSimulator)) {
             AddWarning(key->line, "FollowSimulator=%s is not yes: Quillmere does not wait for the simulator and "
                        "ends without it; write FollowSimulator=Yes to follow it", Result->followSimulator.c_str());
+        } else if (slot == kSettingTrayIcon && !TrayIcon && LooksLikeYes(Result->trayIcon)) {
+            AddWarning(key->line, "TrayIcon=%s is not yes: Quillmere shows no icon in the notification area; "
+                       "write TrayIcon=Yes for one", Result->trayIcon.c_str());
         } else if (slot == kSettingPollPeriod && RejectedPollPeriod[0] != '\0') {
             AddWarning(key->line, "PollPeriod=%s is out of range %d to %d: Quillmere polls every %u ms (and logs "
                        "so at every load)", RejectedPollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod,

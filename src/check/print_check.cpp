@@ -155,6 +155,13 @@ void PrintOptions(const CheckResult* result, FILE* out) {
         PutText(out, result->timingReportText);
         fputc(')', out);
     }
+    // Said only when the key is there, so the report of a file without it reads as before.
+    if (!result->trayIcon.empty()) {
+        fputs(result->trayIconOn ? "; an icon in the notification area, with a menu (TrayIcon=" :
+                                   "; no icon in the notification area (TrayIcon=", out);
+        PutText(out, result->trayIcon);
+        fputc(')', out);
+    }
     fputc('\n', out);
 }
 
@@ -531,6 +538,11 @@ void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out)
             fputs(", ", out);
             PutJsonField(out, "timingReport", result->timingReportText);
             fprintf(out, ", \"timingLineEverySeconds\": %u", (unsigned)result->timingReport);
+        }
+        if (!result->trayIcon.empty()) {
+            fputs(", ", out);
+            PutJsonField(out, "trayIcon", result->trayIcon);
+            fprintf(out, ", \"trayIconShown\": %s", result->trayIconOn ? "true" : "false");
         }
         fputc('}', out);
     }

@@ -17,6 +17,7 @@ char IniPath[kBaseNameSize];
 void (*WatchKeyReading)(const KeyReading* reading);
 int FollowSimulator;
 uint32_t PollPeriod = kDefaultPollPeriod;
+int TrayIcon;
 char RejectedPollPeriod[kValueTextSize];
 uint32_t TimingReportPeriod;
 
@@ -82,6 +83,7 @@ static void LoadOptions(void) {
         RejectedPollPeriod[0] = '\0';
     }
     TimingReportPeriod = ReadTimingReportSetting();
+    TrayIcon = ReadTrayIconSetting();
 }
 
 void LoadConfiguration(void) {

@@ -14,6 +14,7 @@ const SettingKeyName SettingKeys[kSettingCount] = {
     {kOptionsSection, "FollowSimulator"},
     {kOptionsSection, "PollPeriod"},
     {kOptionsSection, "TimingReport"},
+    {kOptionsSection, "TrayIcon"},
 };
 
 DWORD ReadSettingText(SettingKey key, char* out, DWORD size) {
@@ -49,6 +50,11 @@ int32_t PlaceHasArea(const RECT* rect) { return rect->right > rect->left && rect
 int ReadFollowSimulatorSetting(void) {
     char value[kValueTextSize];
     return ReadSettingText(kSettingFollowSimulator, value, sizeof value) > 0 && SaysYes(value);
+}
+
+int ReadTrayIconSetting(void) {
+    char value[kValueTextSize];
+    return ReadSettingText(kSettingTrayIcon, value, sizeof value) > 0 && SaysYes(value);
 }
 
 uint32_t ReadPollPeriodSetting(char* text, int* outOfRange) {

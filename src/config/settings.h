@@ -25,6 +25,7 @@ enum SettingKey {
     kSettingFollowSimulator,       // [Options] beginning with yes: wait for the simulator; else no
     kSettingPollPeriod,            // [Options] 10..1000 ms; anything else: kDefaultPollPeriod
     kSettingTimingReport,          // [Options] 10..3600 s between timing lines; anything else: none
+    kSettingTrayIcon,              // [Options] beginning with yes: an icon in the notification area
     kSettingCount,
 };
 struct SettingKeyName {
@@ -51,6 +52,8 @@ int32_t ReadConsolePlace(RECT* rect);
 int32_t PlaceHasArea(const RECT* rect);
 // 1 when key FollowSimulator begins with yes; 0 otherwise, missing included.
 int ReadFollowSimulatorSetting(void);
+// 1 when key TrayIcon begins with yes; 0 otherwise, missing included.
+int ReadTrayIconSetting(void);
 // The PollPeriod in milliseconds (ParsePollPeriod of its text); |text| (kValueTextSize bytes)
 // receives the text as read.
 uint32_t ReadPollPeriodSetting(char* text, int* outOfRange);
@@ -67,6 +70,7 @@ enum {
 };
 extern int FollowSimulator;   // FollowSimulator says yes: wait for the simulator, never give up
 extern uint32_t PollPeriod;   // the poll timer's period in milliseconds, 10..1000
+extern int TrayIcon;          // TrayIcon says yes: the program shows an icon in the notification area
 // The PollPeriod text of the latest load when it held a number outside 10..1000 (so the period
 // stayed 50), for the shell to log; empty otherwise.
 extern char RejectedPollPeriod[kValueTextSize];

@@ -14,6 +14,7 @@
 
 uint16_t AcquiredMask;
 int32_t DriverEnabledFlag = 1;
+PassOutcome LastPass;
 
 namespace {
 
@@ -125,6 +126,7 @@ int32_t AcquireDevice(int device) {
         LogDeviceMessage("Failed to acquire vJoy device number %d", device);
         return 0;
     case kStatusBusy:
+        LastPass.busy = (uint16_t)(LastPass.busy | (1u << (device - 1)));
         LogDeviceMessage("vJoy device %d is already owned by another feeder\nCannot continue", device);
         SayDeviceOwner(driver, device);
         return 0;
@@ -142,11 +144,14 @@ int32_t AcquireDevice(int device) {
 // held is checked against its configuration before its report goes out.
 void AcquisitionPass(void) {
     AcquiredMask = ConfiguredMask;
+    LastPass = PassOutcome{};
     for (int d = 1; d <= kDeviceCount; ++d) {
         uint16_t bit = (uint16_t)(1u << (d - 1));
         if (!(AcquiredMask & bit)) continue;
         int32_t held = AcquireDevice(d);
         if (held == 0) AcquiredMask = (uint16_t)(AcquiredMask & ~bit);
+        if (held == 1) LastPass.held = (uint16_t)(LastPass.held | bit);
+        if (held < 0) LastPass.driverOff = 1;
         NoteHolding(d, held == 1);
     }
     CheckedLoads = MappingTableLoads;

@@ -10,6 +10,15 @@
 extern uint16_t AcquiredMask;      // bit d-1: device d held (or the driver not enabled)
 extern int32_t DriverEnabledFlag;  // cleared once vJoyEnabled has said no; never set again
 
+// What the last acquisition pass found, for a glance at the program's state (the tray icon's tip):
+// the devices it holds, those another program holds, and whether the driver was not enabled.
+struct PassOutcome {
+    uint16_t held;
+    uint16_t busy;
+    int32_t driverOff;
+};
+extern PassOutcome LastPass;
+
 // 1: device held; 0: not held (a line says why, and who holds it where the driver can tell, once
 // per owner); -1: the driver is not enabled. The first call that finds the driver enabled says
 // when the library and the driver differ in version.

@@ -54,6 +54,11 @@ int64_t ReadFineMicroseconds(void);
 // warning box titled "Quillmere Error" over BoxOwner. BusyFlag is set exactly while the box is up.
 void ReportError(int32_t code, const char* text);
 
+// The reports ReportError has made this run, and the text of the last ("Error 5 reported: ..."),
+// for a glance at the program's state (the tray icon's tip). Window thread only.
+extern uint32_t ErrorsReported;
+extern char LastErrorText[kReportTextSize];
+
 // Shows |text| in the warning box titled "Quillmere Error" over BoxOwner, and nothing else: no
 // log line, no busy flag. ReportError's boxes are shown through it.
 void ShowWarningBox(const char* text);
@@ -77,3 +82,16 @@ void OpenNoConsoleAgain(void);
 // the handler then only pauses before the system ends the process.
 typedef void (*ConsoleCloseAction)(void);
 extern ConsoleCloseAction OnConsoleClose;
+
+// The console as a menu that shows or hides it sees it.
+enum ConsoleShowing {
+    kConsoleAbsent,      // none open: logging is off, or no line has opened one yet
+    kConsoleInTerminal,  // a pseudo-console: a terminal's tab, which the terminal shows and hides
+    kConsoleShown,       // its window is shown (minimized counts as shown)
+    kConsoleHidden,      // hidden by ShowConsoleWindow
+};
+enum ConsoleShowing ReadConsoleShowing(void);
+// Hides the console's window (|show| 0) or shows it again (1). Only the window: the log and the
+// console's text go on as before. Does nothing without a console of its own window (absent, or
+// in a terminal). A console opened later (the closing banner's) is shown as any new one.
+void ShowConsoleWindow(int show);

@@ -18,17 +18,20 @@ HANDLE ConsoleInput;    // STD_INPUT_HANDLE, only to set its mode
 RECT ConsoleRect;       // screen coordinates, as GetWindowRect gives them
 int ConsoleRectKnown;   // set by the first complete saved value or the first close; never cleared
 int ConsoleBarred;      // set once the process may end at any moment: no console is opened again
+int ConsoleHidden;      // its window hidden by ShowConsoleLocked; cleared with each console
 
 // Whether the console is a pseudo-console: a terminal's tab (Windows Terminal, say), whose text
 // the terminal shows in a window of its own. The window GetConsoleWindow gives for it is the
 // console host's stand-in, of class PseudoConsoleWindow, 0x0 in size; current hosts show it
 // whenever the terminal is shown, older ones never do. Its rectangle says nothing of where the
 // text is, and moving it moves nothing the user sees.
+// A console window the program hid itself is not shown either, but it is no terminal's: only its
+// class can say so then.
 int IsPseudoConsole(HWND window) {
     char name[32];
     int length = GetClassNameA(window, name, (int)sizeof name);
     if (length > 0 && strcmp(name, "PseudoConsoleWindow") == 0) return 1;
-    return !IsWindowVisible(window);
+    return !ConsoleHidden && !IsWindowVisible(window);
 }
 
 // Saves the console window's place as key ConsoleWindow, unless it is a pseudo-console's, or
@@ -71,6 +74,7 @@ void ReopenConsole(int closeOnly) {
     if (ConsoleOpen) {
         SaveConsolePlace(GetConsoleWindow());
         ConsoleOpen = 0;
+        ConsoleHidden = 0;
         FreeConsole();
     }
     if (closeOnly) return;
@@ -114,6 +118,21 @@ void MirrorToConsole(const void* bytes, uint32_t length) {
 }
 
 void BarConsole(void) { ConsoleBarred = 1; }
+
+enum ConsoleShowing ReadConsoleShowingLocked(void) {
+    if (!ConsoleOpen) return kConsoleAbsent;
+    HWND window = GetConsoleWindow();
+    if (window == nullptr) return kConsoleAbsent;
+    if (IsPseudoConsole(window)) return kConsoleInTerminal;
+    return ConsoleHidden ? kConsoleHidden : kConsoleShown;
+}
+
+void ShowConsoleLocked(int show) {
+    enum ConsoleShowing now = ReadConsoleShowingLocked();
+    if (now != kConsoleShown && now != kConsoleHidden) return;
+    ShowWindow(GetConsoleWindow(), show ? SW_SHOW : SW_HIDE);
+    ConsoleHidden = !show;
+}
 
 ConsoleCloseAction OnConsoleClose;
 

@@ -138,3 +138,16 @@ void OpenNoConsoleAgain(void) {
     BarConsole();
     ReleaseSRWLockExclusive(&LogLock);
 }
+
+enum ConsoleShowing ReadConsoleShowing(void) {
+    AcquireSRWLockExclusive(&LogLock);
+    enum ConsoleShowing showing = ReadConsoleShowingLocked();
+    ReleaseSRWLockExclusive(&LogLock);
+    return showing;
+}
+
+void ShowConsoleWindow(int show) {
+    AcquireSRWLockExclusive(&LogLock);
+    ShowConsoleLocked(show);
+    ReleaseSRWLockExclusive(&LogLock);
+}

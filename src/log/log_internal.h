@@ -22,3 +22,6 @@ void BarConsole(void);
 // The console's control handler: logs each event and reports it handled; a close first has the
 // program end the orderly way (OnConsoleClose).
 BOOL WINAPI ConsoleControlHandler(DWORD eventType);
+// What ReadConsoleShowing and ShowConsoleWindow do; the caller holds the log's lock.
+enum ConsoleShowing ReadConsoleShowingLocked(void);
+void ShowConsoleLocked(int show);

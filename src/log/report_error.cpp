@@ -1,6 +1,7 @@
 // Error reports: the one way a failure reaches the user. The text is logged first, so the log
 // holds it even if the user never dismisses the box, and then shown in a warning box.
 #include <cstdio>
+#include <cstring>
 
 #include "log/log.h"
 #include "log/log_line.h"
@@ -8,6 +9,8 @@
 
 int32_t BusyFlag;
 HWND BoxOwner;
+uint32_t ErrorsReported;
+char LastErrorText[kReportTextSize];
 
 // Logs "Error %d reported: %s" (code non-zero) or "Error: %s" and shows the same text in a
 // "Quillmere Error" warning box owned by BoxOwner. The box's modal loop keeps delivering timer
@@ -19,6 +22,8 @@ void ReportError(int32_t code, const char* text) {
     if (text == nullptr) text = "";
     // A longer text is cut at the buffer's end; snprintf never writes past it.
     FormatErrorText(report, sizeof report, code, text);
+    memcpy(LastErrorText, report, sizeof LastErrorText);
+    ErrorsReported += 1;
     LogLine(report);
     ShowWarningBox(report);
     BusyFlag = 0;

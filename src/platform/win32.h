@@ -12,6 +12,10 @@
 #include <windows.h>
 // timeBeginPeriod and timeEndPeriod, which the lean <windows.h> leaves out.
 #include <mmsystem.h>
+// The notification area and opening files (Shell_NotifyIconA, ShellExecuteA), and COM, which the
+// shell's file opening may use; the lean <windows.h> leaves both headers out.
+#include <objbase.h>
+#include <shellapi.h>
 #else
 #include "platform/win32_linux.h"
 #endif

@@ -33,3 +33,36 @@ void FormatCopyName(char* out, uint32_t size, const char* path);
 int AnotherCopyRuns(void);
 // Gives the mark back as the program ends, so a copy started right after finds none.
 void ReleaseCopyMark(void);
+
+// --- The icon in the notification area, [Options] TrayIcon (tray.cpp, tray_menu.cpp) ---
+// Without the key none of these makes a single call.
+
+enum {
+    kTrayIconId = 1,
+    // The message the notification area sends the own window about its icon: wParam the icon's
+    // id, lParam the mouse message (WM_RBUTTONUP for a right click or the keyboard's menu key).
+    kTrayCallbackMessage = WM_APP + 2,
+    kTrayTipSize = 128,  // NOTIFYICONDATAA's szTip, its NUL included
+};
+
+// After each load that read the file: adds the icon when TrayIcon has come to say yes, removes it
+// when it no longer does.
+void ApplyTrayIconSetting(HWND window);
+// At each poll tick (|tickEnded| set at its end), and at each tick a box lets through: brings the
+// icon's tip and form up to the program's state when that changed, and looks after a check run
+// from the icon's menu. |awaitingSimulator|: FollowSimulator is waiting for the simulator.
+void TendTrayIcon(HWND window, int awaitingSimulator, int tickEnded);
+// The own window's messages that concern the icon: its callback (a right click opens the menu)
+// and the shell's TaskbarCreated (the icon is added again). Returns 1 when |message| was one.
+int HandleTrayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Removes the icon and lets go of what its menu holds; every end of the program runs it, before
+// its window goes. Harmless to run again.
+void CloseTrayIcon(void);
+
+// The menu (tray_menu.cpp): opened by a right click on the icon; runs the command chosen.
+void OpenTrayMenu(HWND window);
+// Looks whether a check the menu started has ended, or outrun its time: opens its report, or
+// says why not. Called at each tick.
+void WatchConfigurationCheck(HWND window);
+// Lets go of a check still running and of COM, at the end.
+void CloseTrayMenu(void);

@@ -68,6 +68,7 @@ void SetTimerResolution(int fine) {
 void ApplyOptions(HWND window, int timerRunning) {
     if (OptionsLoadSeen == MappingTableLoads) return;  // nothing was read since the last time
     OptionsLoadSeen = MappingTableLoads;
+    ApplyTrayIconSetting(window);
     OnSimulatorWindowGone = FollowSimulator ? SimulatorWindowGone : nullptr;
     SetTimingReportPeriod(TimingReportPeriod);
     if (RejectedPollPeriod[0] != '\0') {
@@ -92,6 +93,7 @@ static int ShutdownAnswered;
 
 void Shutdown(void) {
     if (ShutdownAnswered) return;
+    CloseTrayIcon();  // while the window it belongs to still exists
     CloseLink();
     RelinquishDevices();
     CloseLogFile();
@@ -153,7 +155,11 @@ void EndOnConsoleClose(void) {
 // Returns 1 when the tick ended the program.
 static int DispatchTick(HWND window, UINT_PTR id) {
     if (id == kPollTimerId) NotePollTick(PollPeriodInForce, BusyFlag);  // lost or not, it came
-    if (BusyFlag) return 0;  // a box is up or a reload runs: this tick is lost
+    if (BusyFlag) {
+        // A box is up or a reload runs: this tick is lost, but the tray icon tells the box's error.
+        TendTrayIcon(window, AwaitingSimulator, 0);
+        return 0;
+    }
 
     if (id == kPollTimerId) {
         // The simulator's window is looked for once, at the first tick, and kept: the program
@@ -181,6 +187,7 @@ static int DispatchTick(HWND window, UINT_PTR id) {
         }
         if (!AwaitingSimulator) OpenLink();
         AcquisitionPass();  // its exchange may find the window gone: SimulatorWindowGone
+        TendTrayIcon(window, AwaitingSimulator, 1);
     } else {
         uint32_t loadsBefore = MappingTableLoads;
         int64_t begun = BeginTimedSpan();
@@ -243,6 +250,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return DefWindowProcA(window, message, wParam, lParam);
 
     default:
+        if (HandleTrayMessage(window, message, wParam, lParam)) return 0;
         return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -32,6 +32,7 @@ int g_consoleWrites;
 bool g_minimized;
 bool g_pseudo;
 bool g_pseudoShown;
+bool g_hidden;  // ShowWindow hid the console window; a new console's window is shown
 RECT g_consoleRect = {100, 100, 700, 400};
 PHANDLER_ROUTINE g_handler;
 
@@ -77,6 +78,20 @@ size_t ConsoleMemory() {
     return g_consoleText.capacity();
 }
 PHANDLER_ROUTINE ConsoleHandler() { return g_handler; }
+bool ConsoleWindowHidden() { return g_hidden; }
+
+// As ShowWindow documents it: SW_HIDE hides the window, the showing commands show it; the answer
+// is whether it was visible before.
+BOOL ShowConsoleWindowCommand(int command) {
+    bool wasVisible = g_consoleOpen && (!g_pseudo || g_pseudoShown) && !g_hidden;
+    if (!g_consoleOpen) return FALSE;
+    if (command == SW_HIDE) {
+        g_hidden = true;
+    } else if (!g_pseudo || g_pseudoShown) {
+        g_hidden = false;
+    }
+    return wasVisible ? TRUE : FALSE;
+}
 
 bool IsConsoleHandle(HANDLE handle) { return handle == kConsoleOutput || handle == kConsoleInput; }
 
@@ -109,6 +124,7 @@ BOOL AllocConsole(void) {
     fake::Record("AllocConsole() -> %d", ok ? 1 : 0);
     if (!ok) return FALSE;
     g_consoleOpen = true;
+    g_hidden = false;
     ++g_consolesOpened;
     g_consoleText.clear();
     g_consoleText.reserve(2 * fake::kConsoleKept);
@@ -194,7 +210,7 @@ BOOL IsIconic(HWND window) {
 // other window the tests make is shown once it exists (the program shows its own at once).
 BOOL IsWindowVisible(HWND window) {
     fake::Record("IsWindowVisible(%s)", WindowName(window));
-    if (window == fake::kConsoleWindow) return g_consoleOpen && (!g_pseudo || g_pseudoShown);
+    if (window == fake::kConsoleWindow) return g_consoleOpen && (!g_pseudo || g_pseudoShown) && !g_hidden;
     return window != nullptr && fake::WindowExists(window);
 }
 

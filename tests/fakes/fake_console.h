@@ -41,6 +41,11 @@ uint64_t ConsoleBytesWritten();
 int ConsoleWrites();
 // The bytes the fake holds for the console's text, whatever its length.
 size_t ConsoleMemory();
+// Whether ShowWindow has hidden the console's window (a console opened since is shown again).
+bool ConsoleWindowHidden();
+// ShowWindow of the console window, for the window fake: |command| applied, and whether the
+// window was visible before.
+BOOL ShowConsoleWindowCommand(int command);
 // The handler SetConsoleCtrlHandler added last, or null.
 PHANDLER_ROUTINE ConsoleHandler();
 

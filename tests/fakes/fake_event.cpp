@@ -18,6 +18,30 @@ uintptr_t g_nextHandle = 0xE700;
 void (*g_waitHook)(uint32_t);
 void (*g_setEventHook)(HANDLE);
 std::vector<fake::Wait> g_waits;
+fake::WaitableState g_waitables[4];
+int g_waitableCount;
+
+// A wait on an object another fake keeps: WAIT_FAILED when no fake knows it.
+DWORD WaitForOtherObject(HANDLE object, DWORD milliseconds) {
+    for (int i = 0; i < g_waitableCount; ++i) {
+        uint32_t at = UINT32_MAX;
+        int state = g_waitables[i](object, &at);
+        if (state < 0) continue;
+        if (state == 1) return WAIT_OBJECT_0;
+        uint32_t start = fake::Now();
+        if (milliseconds == 0) return WAIT_TIMEOUT;
+        bool comes = at != UINT32_MAX && (milliseconds == INFINITE || at - start <= milliseconds);
+        if (comes) {
+            fake::SetTickCount(at);
+            return WAIT_OBJECT_0;
+        }
+        if (milliseconds == INFINITE) return WAIT_FAILED;  // nothing would ever end this wait
+        fake::SetTickCount(start + milliseconds);
+        return WAIT_TIMEOUT;
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+}
 
 bool CloseEventHandle(HANDLE handle) { return g_events.erase(handle) > 0; }
 
@@ -28,6 +52,9 @@ bool CloseEventHandle(HANDLE handle) { return g_events.erase(handle) > 0; }
 namespace fake {
 void SetWaitHook(void (*hook)(uint32_t timeout)) { g_waitHook = hook; }
 void SetSetEventHook(void (*hook)(HANDLE event)) { g_setEventHook = hook; }
+void AddWaitable(WaitableState state) {
+    if (g_waitableCount < (int)(sizeof g_waitables / sizeof g_waitables[0])) g_waitables[g_waitableCount++] = state;
+}
 const std::vector<Wait>& Waits() { return g_waits; }
 }  // namespace fake
 
@@ -53,10 +80,7 @@ BOOL SetEvent(HANDLE event) {
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     fake::Record("WaitForSingleObject(%p, %u)", object, (unsigned)milliseconds);
-    if (g_events.find(object) == g_events.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return WAIT_FAILED;
-    }
+    if (g_events.find(object) == g_events.end()) return WaitForOtherObject(object, milliseconds);
     uint32_t start = fake::Now();
     if (!g_events[object].set && g_waitHook != nullptr) g_waitHook(milliseconds);
     // The hook may have closed it, or run past the timeout; a wait ends at its timeout at latest.

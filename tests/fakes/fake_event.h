@@ -22,7 +22,14 @@ void SetWaitHook(void (*hook)(uint32_t timeout));
 // none.
 void SetSetEventHook(void (*hook)(HANDLE event));
 
-// The timeout of each wait so far, in order, and whether each ended with the event set.
+// Another kind of object a wait may be on (a child process, say): for |object| of its kind, whether
+// it is signalled now, and in |signalledAt| the virtual time it will be of itself (UINT32_MAX for
+// never); -1 for an object not of its kind. WaitForSingleObject lets a wait on such an object run
+// on the virtual clock until then or its timeout.
+typedef int (*WaitableState)(HANDLE object, uint32_t* signalledAt);
+void AddWaitable(WaitableState state);
+
+// The timeout of each wait on an event so far, in order, and whether each ended with it set.
 struct Wait {
     uint32_t timeout;
     bool signalled;

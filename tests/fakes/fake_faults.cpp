@@ -70,6 +70,12 @@ Entry g_table[] = {
     // other processes
     {"OpenProcess", false},               // null
     {"QueryFullProcessImageNameA", false},  // FALSE, nothing written
+    // the notification area, its menu, and what the menu opens or runs
+    {"Shell_NotifyIconA", false},         // FALSE, the notification area unchanged
+    {"LoadImageA", false},                // null
+    {"CreatePopupMenu", false},           // null
+    {"TrackPopupMenu", false},            // 0, nothing chosen
+    {"CreateProcessA", false},            // FALSE, nothing started
 };
 
 std::mutex g_lock;  // the log's console-handler thread reaches the fakes too

@@ -22,6 +22,8 @@ struct OpenFile {
     int fd = -1;
     std::string path;
     bool deleteOnClose = false;  // FILE_FLAG_DELETE_ON_CLOSE: the file goes with its last handle
+    bool inheritable = false;    // SECURITY_ATTRIBUTES' bInheritHandle: a child process may get it
+    bool writable = false;
 };
 
 std::mutex g_lock;  // the log's two threads both reach these fakes
@@ -52,6 +54,14 @@ struct RegisterCloseHook {
 }  // namespace
 
 namespace fake {
+int InheritableWriteDescriptor(HANDLE handle, std::string* path) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    OpenFile* file = FindFile(handle);
+    if (file == nullptr || !file->inheritable || !file->writable) return -1;
+    if (path != nullptr) *path = file->path;
+    return dup(file->fd);
+}
+
 int OpenFiles() {
     std::lock_guard<std::mutex> hold(g_lock);
     int open = 0;
@@ -60,7 +70,7 @@ int OpenFiles() {
 }
 }  // namespace fake
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creation, DWORD flags, HANDLE) {
     std::lock_guard<std::mutex> hold(g_lock);
     fake::Record("CreateFileA(%s,0x%X,%u,%u,0x%X)", fileName, (unsigned)access, (unsigned)shareMode,
@@ -87,6 +97,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_AT
         g_files[slot].fd = fd;
         g_files[slot].path = fileName;
         g_files[slot].deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+        g_files[slot].inheritable = security != nullptr && security->bInheritHandle;
+        g_files[slot].writable = (access & GENERIC_WRITE) != 0;
         return (HANDLE)(kFirstFileHandle + slot);
     }
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

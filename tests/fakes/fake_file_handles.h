@@ -2,7 +2,17 @@
 // test reads the log's bytes back), closed through the shared CloseHandle.
 #pragma once
 
+#include <string>
+
+#include "platform/win32.h"
+
 namespace fake {
+
+// For a child process started with handle inheritance: a descriptor of its own (the caller closes
+// it) for the file behind |handle|, and the file's path, when the handle is open, was made
+// inheritable and allows writing; -1 otherwise, as such a handle gives the child nothing to
+// write to.
+int InheritableWriteDescriptor(HANDLE handle, std::string* path);
 
 // How many files CreateFileA has opened that are not closed yet.
 int OpenFiles();

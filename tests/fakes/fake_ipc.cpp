@@ -1,6 +1,9 @@
 #include "fake_ipc.h"
 
+#include <strings.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "fake_clock.h"
@@ -125,13 +128,35 @@ LRESULT NeverAnswer(uint8_t*, UINT timeout, DWORD_PTR*) {
 
 }  // namespace fake
 
+// Registered messages as the system hands them out: one id per name, the same for every caller
+// and every spelling that differs only in letter case, each in 0xC000..0xFFFF. The link's name
+// keeps the id the link's tests know.
+namespace {
+const int kMaxMessageNames = 8;
+char g_messageNames[kMaxMessageNames][64];
+int g_messageNameCount;
+
+UINT MessageIdFor(const char* name) {
+    if (strcasecmp(name, "FsasmLib:IPC") == 0) return kLinkMessageId;
+    for (int i = 0; i < g_messageNameCount; ++i) {
+        if (strcasecmp(g_messageNames[i], name) == 0) return kLinkMessageId + 1 + (UINT)i;
+    }
+    if (g_messageNameCount == kMaxMessageNames) abort();  // more names than any test needs
+    snprintf(g_messageNames[g_messageNameCount], sizeof g_messageNames[0], "%s", name);
+    return kLinkMessageId + 1 + (UINT)g_messageNameCount++;
+}
+}  // namespace
+
+UINT fake::RegisteredMessage(const char* name) { return MessageIdFor(name); }
+
 UINT RegisterWindowMessageA(LPCSTR name) {
     if (fake::CallFails("RegisterWindowMessageA")) {
         fake::Record("RegisterWindowMessageA(%s) = 0", name);
         return 0;
     }
-    fake::Record("RegisterWindowMessageA(%s) = 0x%X", name, kLinkMessageId);
-    return kLinkMessageId;
+    UINT id = MessageIdFor(name);
+    fake::Record("RegisterWindowMessageA(%s) = 0x%X", name, id);
+    return id;
 }
 
 DWORD GetCurrentProcessId(void) { return g_processId; }

@@ -18,6 +18,10 @@ void SetSendJournal(bool on);
 // send, stays out of the link's time.
 void SetSendFaults(bool on);
 
+// The id RegisterWindowMessageA gives |name| (registering it if no one has yet), as another
+// program that registers the same name gets it; nothing is journalled.
+UINT RegisteredMessage(const char* name);
+
 // The id GetCurrentProcessId gives (default 0xDAC).
 void SetProcessId(DWORD id);
 

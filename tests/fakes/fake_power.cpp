@@ -12,6 +12,7 @@
 namespace {
 
 HMODULE const kKernelModule = (HMODULE)(uintptr_t)0x7E00;
+HMODULE const kProgramModule = (HMODULE)(uintptr_t)0x400000;
 HANDLE const kCurrentProcess = (HANDLE)(intptr_t)-1;  // the documented pseudo-handle
 
 struct ThrottlingState {
@@ -84,9 +85,11 @@ int TimerResolutionHonoured() { return g_honoured; }
 }  // namespace fake
 
 // Module names compare without regard to case; only the kernel is known here.
+// Null names the program's own file, loaded where the tests start WinMain with it.
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     fake::Record("GetModuleHandleA(%s)", moduleName ? moduleName : "(null)");
-    if (moduleName != nullptr && strcasecmp(moduleName, "kernel32.dll") == 0) return kKernelModule;
+    if (moduleName == nullptr) return kProgramModule;
+    if (strcasecmp(moduleName, "kernel32.dll") == 0) return kKernelModule;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_clock.h"
+#include "fake_console.h"
 #include "fake_faults.h"
 #include "fake_journal.h"
 
@@ -223,6 +224,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
 BOOL ShowWindow(HWND window, int command) {
     fake::Record("ShowWindow(%p,%d)", (void*)window, command);
+    if (window == fake::kConsoleWindow) return fake::ShowConsoleWindowCommand(command);
     return FALSE;
 }
 

@@ -165,7 +165,7 @@ const WarningCase kWarningCases[] = {
      "[Joystick2] Y reads offset 0BC0 as signed 1 byte, but [Joystick1] X (line 2) reads it as 2 bytes"},
     {"\xEF\xBB\xBF" J1_FED, 1, "UTF-8 byte-order mark"},
     // [Options]: other keys, second copies, yes-lookalikes and the PollPeriod values taken as 50
-    {J1_FED "[Options]\nSpeed=2\n", 4, "[Options] has no key Speed: nothing reads it (it knows FollowSimulator, PollPeriod and TimingReport)"},
+    {J1_FED "[Options]\nSpeed=2\n", 4, "[Options] has no key Speed: nothing reads it (it knows FollowSimulator, PollPeriod, TimingReport and TrayIcon)"},
     {J1_FED "[Options]\nPollRate=20\n", 4, "[Options] has no key PollRate: nothing reads it; did you mean PollPeriod?"},
     {J1_FED "[Options]\nfollow=Yes\n", 4, "[Options] has no key follow: nothing reads it; did you mean FollowSimulator?"},
     {J1_FED "[Options]\nPollPeriod=20\npollperiod=40\n", 5, "pollperiod appears twice in [Options]: only line 4 counts, this one is never read"},
@@ -182,6 +182,11 @@ const WarningCase kWarningCases[] = {
     {J1_FED "[Options]\nPollPeriod=fast\n", 4, "PollPeriod=fast is not a whole number"},
     {J1_FED "[Options]\nPollPeriod=20 ; fast\n", 4, "PollPeriod=20 ; fast is not a whole number"},
     {J1_FED "[Options]\nPollPeriod=2.5\n", 4, "PollPeriod=2.5 is not a whole number"},
+    {J1_FED "[Options]\nTrayIcon=True\n", 4, "TrayIcon=True is not yes: Quillmere shows no icon in the notification area; write TrayIcon=Yes for one"},
+    {J1_FED "[Options]\nTrayIcon=On\n", 4, "TrayIcon=On is not yes"},
+    {J1_FED "[Options]\nTrayIcon=1\n", 4, "TrayIcon=1 is not yes"},
+    {J1_FED "[Options]\nTray=Yes\n", 4, "[Options] has no key Tray: nothing reads it; did you mean TrayIcon?"},
+    {J1_FED "[Options]\nTrayIcon=Yes\ntrayicon=No\n", 5, "trayicon appears twice in [Options]: only line 4 counts"},
     {J1 "X=0BC0,2,0,0,65535" "                                                                      "
         "                                                                      ,7\n", 2,
      "X's value is longer than the 127 characters the program reads: the rest is never read"},
@@ -405,6 +410,44 @@ TEST(CheckSummary, OptionsInEffect) {
         } else {
             EXPECT_EQ(textOut.find("[Options]"), std::string::npos) << textOut;
             EXPECT_EQ(json.find("\"options\""), std::string::npos) << json;
+        }
+    }
+}
+
+// TrayIcon in the summary and the JSON, only when the key is there: a file without it reads as it
+// did before the key existed.
+TEST(CheckSummary, TrayIconInEffect) {
+    const struct {
+        const char* options;
+        int on;
+        const char* line;  // the end of the summary's [Options] line; null: nothing of the tray
+        const char* json;  // its fields in "options"; null: none
+    } cases[] = {
+        {"[Options]\nTrayIcon=Yes\n", 1, "(PollPeriod not set); an icon in the notification area, with a menu (TrayIcon=Yes)\n",
+         "\"trayIcon\": \"Yes\", \"trayIconShown\": true}"},
+        {"[Options]\nTrayIcon=yes please\n", 1, "; an icon in the notification area, with a menu (TrayIcon=yes please)\n",
+         "\"trayIconShown\": true}"},
+        {"[Options]\nTrayIcon=No\n", 0, "; no icon in the notification area (TrayIcon=No)\n",
+         "\"trayIcon\": \"No\", \"trayIconShown\": false}"},
+        {"[Options]\nTrayIcon=True\n", 0, "; no icon in the notification area (TrayIcon=True)\n", "\"trayIconShown\": false}"},
+        {"[Options]\nTrayIcon=\n", 0, nullptr, nullptr},
+        {"[Options]\nPollPeriod=20\n", 0, nullptr, nullptr},
+        {"", 0, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string(J1 "X=0BC0,2,0,0,65535\n") + c.options;
+        Check(text);
+        SCOPED_TRACE("file:\n" + text);
+        EXPECT_EQ(Result.trayIconOn, c.on);
+        EXPECT_EQ(Result.optionsShown, c.options[0] != '\0');
+        std::string textOut = Printed(PrintCheckText);
+        std::string json = Printed(PrintCheckJson);
+        if (c.line != nullptr) {
+            EXPECT_NE(textOut.find(c.line), std::string::npos) << textOut;
+            EXPECT_NE(json.find(c.json), std::string::npos) << json;
+        } else {
+            EXPECT_EQ(textOut.find("notification area"), std::string::npos) << textOut;
+            EXPECT_EQ(json.find("trayIcon"), std::string::npos) << json;
         }
     }
 }

@@ -149,6 +149,7 @@ TEST_F(SettingsTable, EachKeyIsReadFromItsOwnSectionOnly) {
         {kSettingFollowSimulator, "Options", "FollowSimulator"},
         {kSettingPollPeriod, "Options", "PollPeriod"},
         {kSettingTimingReport, "Options", "TimingReport"},
+        {kSettingTrayIcon, "Options", "TrayIcon"},
     };
     ASSERT_EQ(sizeof kExpected / sizeof kExpected[0], (size_t)kSettingCount);
     for (const auto& e : kExpected) {

@@ -11,7 +11,10 @@
 #include "fake_file_handles.h"
 #include "fake_ipc.h"
 #include "fake_lock.h"
+#include "fake_menu.h"
 #include "fake_process.h"
+#include "fake_shell.h"
+#include "fake_tray.h"
 #include "fake_window.h"
 #include "nothing_held.h"
 
@@ -61,6 +64,10 @@ std::string HeldResources() {
         {"SRW locks", fake::LockHeld() ? 1 : 0},
         {"raised timer resolutions", fake::RaisedResolutions()},
         {"process handles", fake::OpenProcessHandles()},
+        {"notification area icons", fake::TrayIconCount()},
+        {"menus", fake::LiveMenus()},
+        {"child process handles", fake::OpenChildHandles()},
+        {"COM initializations", fake::ComInitializations()},
     };
     std::string held;
     for (const Count& c : counts) {

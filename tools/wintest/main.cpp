@@ -23,6 +23,12 @@ const Command kCommands[] = {
     {"version-info", "version-info EXE", RunVersionInfo},
     {"find-atom", "find-atom NAME", RunFindAtom},
     {"end-session", "end-session CLASS", RunEndSession},
+    {"find-window", "find-window CLASS", RunFindWindow},
+    {"tray-icon", "tray-icon HWND ID", RunTrayIcon},
+    {"open-tray-menu", "open-tray-menu HWND ID MESSAGE", RunOpenTrayMenu},
+    {"menu-key", "menu-key KEY|escape", RunMenuKey},
+    {"screenshot", "screenshot FILE [CLASS...]", RunScreenshot},
+    {"window-shown", "window-shown CLASS", RunWindowShown},
 };
 
 int PrintUsage(void) {

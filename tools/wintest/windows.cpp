@@ -1,4 +1,5 @@
-// close and wait: a script's handles on a program's top-level windows, found by class name.
+// close, wait and window-shown: a script's handles on a program's top-level windows, found by
+// class name.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,4 +35,18 @@ int RunWait(int argc, char** argv) {
         if (GetTickCount() - start >= limit) return 1;
         Sleep(20);
     }
+}
+
+// window-shown CLASS: exit 0 when a top-level window of CLASS exists and is shown, 1 when there is
+// none or it is hidden; prints which.
+int RunWindowShown(int argc, char** argv) {
+    if (argc != 1) return 2;
+    HWND window = FindWindowA(argv[0], nullptr);
+    if (window == nullptr) {
+        printf("none\n");
+        return 1;
+    }
+    int shown = IsWindowVisible(window) != FALSE;
+    printf("%s\n", shown ? "shown" : "hidden");
+    return shown ? 0 : 1;
 }

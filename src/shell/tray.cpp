@@ -1,0 +1,204 @@
+// The icon in the notification area, for [Options] TrayIcon=Yes: it says in its tip what the
+// program is doing (feeding, waiting, or what keeps it from feeding), turns to its warning form
+// while something is wrong, and opens a menu on a right click (tray_menu.cpp). The taskbar button
+// stays: the icon is a second way to the program, not a replacement.
+//
+// The key is read at every load like the other options: a save that sets it adds the icon, one
+// that takes it away removes it, within the second the reload takes. Without it nothing here
+// calls the system at all.
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "config/settings.h"
+#include "feeder/feeder.h"
+#include "log/log.h"
+#include "shell/shell.h"
+#include "shell/shell_internal.h"
+
+namespace {
+
+// The icon resources: the program's own, and its warning form.
+const char kNormalIconName[] = "Quillmere";
+const char kWarningIconName[] = "QuillmereWarning";
+
+HWND IconWindow;             // the window the icon was added for
+int IconShown;               // the notification area holds the icon: added, not removed since
+UINT TaskbarCreatedMessage;  // registered when an icon was first wanted; 0 before
+HICON Icons[2];              // normal, warning; loaded with the first icon
+int IconsLoaded;
+
+// What the icon shows now, so the notification area is told only of a change.
+char TipShown[kTrayTipSize] = "Quillmere: starting";
+int WarningShown;
+int PollTicksEnded;        // poll ticks that ran to their end: before the first, "starting"
+uint32_t ErrorsAtTickEnd;  // ErrorsReported when the last poll tick ended
+
+int CountBits(uint16_t mask) {
+    int count = 0;
+    for (; mask != 0; mask = (uint16_t)(mask & (mask - 1))) ++count;
+    return count;
+}
+
+// Writes "Quillmere: " and |text| into |out| (kTrayTipSize bytes), cut where the tip ends but
+// never inside a character of the UTF-8 code page the program runs in.
+void FormatTip(char* out, const char* text) {
+    char full[(int)kTrayTipSize + (int)kReportTextSize + 64];
+    size_t length = (size_t)snprintf(full, sizeof full, "Quillmere: %s", text);
+    if (length >= sizeof full) length = sizeof full - 1;
+    if (length >= kTrayTipSize) {
+        // Cut to the tip: full[length] is then the first byte left out, and a continuation byte
+        // there means the character it belongs to goes too, from its lead byte on.
+        length = kTrayTipSize - 1;
+        while (length > 0 && ((unsigned char)full[length] & 0xC0) == 0x80) --length;
+    }
+    memcpy(out, full, length);
+    out[length] = '\0';
+}
+
+// The program's state in a few words into |tip|; returns 1 for the warning form. The first that
+// holds wins: an error reported in this poll tick (or in a box still up), the driver not enabled,
+// a device another program holds, waiting for the simulator, devices not fed, all fed.
+int DescribeState(char* tip, int awaitingSimulator, int errorNow) {
+    char text[kReportTextSize + 64];
+    int configured = CountBits(ConfiguredMask);
+    int held = CountBits(LastPass.held);
+    if (errorNow) {
+        FormatTip(tip, LastErrorText);
+        return 1;
+    }
+    if (PollTicksEnded == 0) {
+        FormatTip(tip, "starting");
+        return 0;
+    }
+    if (LastPass.driverOff) {
+        FormatTip(tip, "the vJoy driver is not enabled");
+        return 1;
+    }
+    if (LastPass.busy != 0) {
+        int device = 1;
+        while (!((LastPass.busy >> (device - 1)) & 1u)) ++device;
+        snprintf(text, sizeof text, "vJoy device %d is held by another program", device);
+        FormatTip(tip, text);
+        return 1;
+    }
+    if (awaitingSimulator) {
+        FormatTip(tip, "waiting for the simulator");
+        return 0;
+    }
+    if (configured == 0) {
+        FormatTip(tip, "no vJoy device configured");
+        return 1;
+    }
+    if (held < configured) {
+        snprintf(text, sizeof text, "feeding %d of %d vJoy devices", held, configured);
+        FormatTip(tip, text);
+        return 1;
+    }
+    snprintf(text, sizeof text, "feeding %d vJoy device%s", held, held == 1 ? "" : "s");
+    FormatTip(tip, text);
+    return 0;
+}
+
+// The icons at the size the notification area shows (the small icon's), shared with the system so
+// nothing has to be destroyed. A form that does not load takes the other's place.
+void LoadTrayIcons(void) {
+    if (IconsLoaded) return;
+    IconsLoaded = 1;
+    HINSTANCE program = GetModuleHandleA(nullptr);
+    int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
+    Icons[0] = (HICON)LoadImageA(program, kNormalIconName, IMAGE_ICON, width, height, LR_SHARED);
+    Icons[1] = (HICON)LoadImageA(program, kWarningIconName, IMAGE_ICON, width, height, LR_SHARED);
+    if (Icons[1] == nullptr) Icons[1] = Icons[0];
+    if (Icons[0] == nullptr) Icons[0] = Icons[1];
+}
+
+void FillIconData(NOTIFYICONDATAA* data, UINT flags) {
+    memset(data, 0, sizeof *data);
+    data->cbSize = sizeof *data;
+    data->hWnd = IconWindow;
+    data->uID = kTrayIconId;
+    data->uFlags = flags;
+    data->uCallbackMessage = kTrayCallbackMessage;
+    data->hIcon = Icons[WarningShown ? 1 : 0];
+    memcpy(data->szTip, TipShown, sizeof data->szTip);
+}
+
+void AddTrayIcon(HWND window) {
+    IconWindow = window;
+    if (TaskbarCreatedMessage == 0) {
+        // Explorer announces a new taskbar (after it restarted) with this message to every
+        // top-level window. It runs at the user's level: a program started as administrator
+        // hears no registered message from it unless it lets this one through.
+        TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+        if (TaskbarCreatedMessage != 0) {
+            ChangeWindowMessageFilterEx(window, TaskbarCreatedMessage, MSGFLT_ALLOW, nullptr);
+        }
+    }
+    LoadTrayIcons();
+    NOTIFYICONDATAA data;
+    FillIconData(&data, NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    // Refused when no taskbar runs yet (a start with the session, before Explorer): the icon is
+    // added when Explorer says its taskbar is there, or at the next load.
+    IconShown = Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
+}
+
+void RemoveTrayIcon(void) {
+    if (!IconShown) return;
+    IconShown = 0;
+    NOTIFYICONDATAA data;
+    FillIconData(&data, 0);
+    Shell_NotifyIconA(NIM_DELETE, &data);
+}
+
+}  // namespace
+
+void ApplyTrayIconSetting(HWND window) {
+    if (TrayIcon && !IconShown) {
+        AddTrayIcon(window);
+    } else if (!TrayIcon && IconShown) {
+        RemoveTrayIcon();
+    }
+}
+
+void TendTrayIcon(HWND window, int awaitingSimulator, int tickEnded) {
+    int errorNow = ErrorsReported != ErrorsAtTickEnd;
+    if (tickEnded) {
+        ErrorsAtTickEnd = ErrorsReported;
+        PollTicksEnded += 1;
+    }
+    WatchConfigurationCheck(window);
+    if (!TrayIcon) return;
+    // Kept up to date while the icon is wanted, shown or not, so an icon added again (a new
+    // taskbar) comes with the state of the moment.
+    char tip[kTrayTipSize];
+    int warning = DescribeState(tip, awaitingSimulator, errorNow);
+    if (warning == WarningShown && strcmp(tip, TipShown) == 0) return;
+    WarningShown = warning;
+    memcpy(TipShown, tip, sizeof TipShown);
+    if (!IconShown) return;
+    NOTIFYICONDATAA data;
+    FillIconData(&data, NIF_ICON | NIF_TIP);
+    Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+int HandleTrayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    (void)wParam;  // the icon's id: the program has one icon
+    if (message == kTrayCallbackMessage) {
+        // A click queued before the icon went (a save that took the key away) opens nothing.
+        if (IconShown && (LOWORD(lParam) == WM_RBUTTONUP || LOWORD(lParam) == WM_CONTEXTMENU)) OpenTrayMenu(window);
+        return 1;
+    }
+    if (TaskbarCreatedMessage != 0 && message == TaskbarCreatedMessage) {
+        // The old taskbar took the icon with it.
+        IconShown = 0;
+        if (TrayIcon) AddTrayIcon(window);
+        return 1;
+    }
+    return 0;
+}
+
+void CloseTrayIcon(void) {
+    RemoveTrayIcon();
+    CloseTrayMenu();
+}

@@ -1,0 +1,232 @@
+// The tray icon's menu: show or hide the console, open the log, the configuration or the
+// program's folder, check the configuration, exit. Every path it opens or runs is made from the
+// program's own path (the base name), never from anything a user or a file could write: the
+// files are opened by full path with the shell's "open", and the checker is the
+// quillmere-check.exe beside the program, its command line the two quoted paths alone (a Windows
+// path holds no quote).
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "config/paths.h"
+#include "log/log.h"
+#include "shell/shell.h"
+#include "shell/shell_internal.h"
+
+namespace {
+
+enum {
+    kCommandShowConsole = 1,
+    kCommandHideConsole,
+    kCommandOpenLog,
+    kCommandOpenConfiguration,
+    kCommandOpenFolder,
+    kCommandCheckConfiguration,
+    kCommandExit,
+    kMenuPathSize = kBaseNameSize + 32,  // the base name and the longest ending given it here
+};
+
+// A check runs for a fraction of a second even on a large file; one that has not ended by then
+// has hung, and its report would never come.
+const DWORD kCheckTimeLimit = 10000;  // milliseconds
+
+const char kCheckerName[] = "quillmere-check.exe";
+const char kReportEnding[] = "-check.txt";  // after the base name: Quillmere-check.txt
+
+int MenuOpen;             // the menu is up: a second click opens no second one over it
+HANDLE CheckProcess;      // the check running, or null
+DWORD CheckStartedAt;     // GetTickCount at its start
+int ComState;             // 0: not tried; 1: initialized here (to be undone); -1: not ours
+
+// The base name with |ending| into |out| (kMenuPathSize bytes); 0 when it does not fit.
+int FormatProgramFile(char* out, const char* ending) {
+    return snprintf(out, kMenuPathSize, "%s%s", BaseName, ending) < kMenuPathSize;
+}
+
+// The program's folder, its last backslash kept ("C:\Quillmere\"), or "" for the current one.
+void FormatProgramFolder(char* out) {
+    snprintf(out, kMenuPathSize, "%.*s", (int)FileNameStart(BaseName), BaseName);
+}
+
+// A failure of something the user asked for from the menu: a line in the log and a box, which
+// leaves the timer ticks running (the feed goes on while it is up).
+void SayMenuFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SayMenuFailure(const char* format, ...) {
+    char text[kLogTextSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    LogLine(text);
+    ShowWarningBox(text);
+}
+
+const char* DescribeOpenFailure(INT_PTR code) {
+    switch (code) {
+    case 0: return "Windows ran out of memory or resources";
+    case 2: return "the file was not found";
+    case 3: return "the folder was not found";
+    case 5: return "access was denied";
+    case 31: return "no program is set to open such a file";
+    default: return "Windows could not open it";
+    }
+}
+
+// Opens |path| as a double-click in Explorer would. The shell may hand the work to extensions
+// that need COM in a single-threaded apartment, which its documentation asks the caller to set
+// up first; this thread has a message loop, as such an apartment wants.
+void OpenWithShell(HWND window, const char* path) {
+    if (ComState == 0) {
+        HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ComState = SUCCEEDED(result) ? 1 : -1;
+    }
+    INT_PTR code = (INT_PTR)ShellExecuteA(window, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
+    if (code <= 32) SayMenuFailure("Could not open %s: %s (error %d)", path, DescribeOpenFailure(code), (int)code);
+}
+
+void OpenProgramFile(HWND window, const char* ending) {
+    char path[kMenuPathSize];
+    if (!FormatProgramFile(path, ending)) return;
+    OpenWithShell(window, path);
+}
+
+int FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Runs quillmere-check on the configuration, hidden, its output going to the report file beside
+// the configuration; WatchConfigurationCheck opens the report once it has ended. A console
+// program run from here would open a console window that closes, report and all, as it ends.
+void StartConfigurationCheck(void) {
+    if (CheckProcess != nullptr) return;
+    char folder[kMenuPathSize], checker[kMenuPathSize], report[kMenuPathSize], ini[kMenuPathSize];
+    char command[2 * kMenuPathSize + 8];
+    FormatProgramFolder(folder);
+    if (snprintf(checker, sizeof checker, "%s%s", folder, kCheckerName) >= (int)sizeof checker ||
+        !FormatProgramFile(report, kReportEnding) || !FormatProgramFile(ini, ".ini")) {
+        return;  // a path this long is refused at the start already
+    }
+    snprintf(command, sizeof command, "\"%s\" \"%s\"", checker, ini);
+
+    // The report file is handed to the checker as its standard output and error, so it must be
+    // inheritable, and the checker must inherit handles.
+    SECURITY_ATTRIBUTES inherit = {};
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    HANDLE output = CreateFileA(report, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        SayMenuFailure("Could not write %s: error %lu", report, (unsigned long)GetLastError());
+        return;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    PROCESS_INFORMATION process = {};
+    // The checker by its full path, never searched for; no console window of its own.
+    BOOL started = CreateProcessA(checker, command, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                  folder[0] != '\0' ? folder : nullptr, &startup, &process);
+    DWORD error = GetLastError();
+    CloseHandle(output);  // the checker holds its own copy; the report closes with it
+    if (!started) {
+        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)error);
+        return;
+    }
+    CloseHandle(process.hThread);
+    CheckProcess = process.hProcess;
+    CheckStartedAt = GetTickCount();
+}
+
+void RunMenuCommand(HWND window, int command) {
+    char folder[kMenuPathSize];
+    switch (command) {
+    case kCommandShowConsole: ShowConsoleWindow(1); break;
+    case kCommandHideConsole: ShowConsoleWindow(0); break;
+    case kCommandOpenLog: OpenProgramFile(window, ".log"); break;
+    case kCommandOpenConfiguration: OpenProgramFile(window, ".ini"); break;
+    case kCommandOpenFolder:
+        FormatProgramFolder(folder);
+        OpenWithShell(window, folder[0] != '\0' ? folder : ".");
+        break;
+    case kCommandCheckConfiguration: StartConfigurationCheck(); break;
+    // The orderly close, as the taskbar button's Close gives it.
+    case kCommandExit: PostMessageA(window, WM_CLOSE, 0, 0); break;
+    default: break;  // the menu was dismissed
+    }
+}
+
+}  // namespace
+
+void OpenTrayMenu(HWND window) {
+    if (MenuOpen) return;
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return;
+    MenuOpen = 1;
+    char log[kMenuPathSize], ini[kMenuPathSize];
+    int haveLog = FormatProgramFile(log, ".log") && FileExists(log);
+    int haveIni = FormatProgramFile(ini, ".ini") && FileExists(ini);
+    // A terminal's tab is shown and hidden by the terminal: no item for it.
+    enum ConsoleShowing console = ReadConsoleShowing();
+    if (console == kConsoleShown) AppendMenuA(menu, MF_STRING, kCommandHideConsole, "&Hide console");
+    if (console == kConsoleHidden) AppendMenuA(menu, MF_STRING, kCommandShowConsole, "&Show console");
+    if (console == kConsoleShown || console == kConsoleHidden) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING | (haveLog ? 0u : MF_GRAYED), kCommandOpenLog, "Open &log");
+    AppendMenuA(menu, MF_STRING | (haveIni ? 0u : MF_GRAYED), kCommandOpenConfiguration, "Open &configuration");
+    AppendMenuA(menu, MF_STRING, kCommandOpenFolder, "Open &folder");
+    AppendMenuA(menu, MF_STRING | (CheckProcess != nullptr ? MF_GRAYED : 0u), kCommandCheckConfiguration,
+                "Chec&k configuration");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, kCommandExit, "E&xit");
+
+    // As TrackPopupMenu's documentation asks of a notification icon's menu: the owner in the
+    // foreground first, or the menu stays up when the user clicks elsewhere; a message posted
+    // after it, or the next time the menu opens it closes at once.
+    POINT at = {};
+    GetCursorPos(&at);
+    SetForegroundWindow(window);
+    UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+    int command = (int)TrackPopupMenu(menu, align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                                      at.x, at.y, 0, window, nullptr);
+    PostMessageA(window, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+    // The menu is gone: a box the command may show leaves the icon's menu usable meanwhile.
+    MenuOpen = 0;
+    RunMenuCommand(window, command);
+}
+
+void WatchConfigurationCheck(HWND window) {
+    if (CheckProcess == nullptr) return;
+    HANDLE process = CheckProcess;
+    DWORD waited = WaitForSingleObject(process, 0);
+    if (waited == WAIT_TIMEOUT && GetTickCount() - CheckStartedAt < kCheckTimeLimit) return;
+    // Done with it before anything below runs a box's loop, whose ticks come back here.
+    CheckProcess = nullptr;
+    DWORD exitCode = STILL_ACTIVE;
+    if (waited == WAIT_OBJECT_0) GetExitCodeProcess(process, &exitCode);
+    if (waited == WAIT_TIMEOUT) TerminateProcess(process, 1);
+    CloseHandle(process);
+
+    char report[kMenuPathSize];
+    if (!FormatProgramFile(report, kReportEnding)) return;
+    if (waited == WAIT_TIMEOUT) {
+        SayMenuFailure("quillmere-check did not finish within %lu seconds and was ended; %s is incomplete",
+                       (unsigned long)(kCheckTimeLimit / 1000), report);
+    } else if (waited != WAIT_OBJECT_0 || exitCode > 2) {
+        // Its exit codes are 0 to 2, with a whole report each; anything else ended it early.
+        SayMenuFailure("quillmere-check failed (exit code %lu); %s may be incomplete", (unsigned long)exitCode, report);
+    } else {
+        OpenWithShell(window, report);
+    }
+}
+
+void CloseTrayMenu(void) {
+    // A check still running ends by itself within its time; only the handle is given back.
+    if (CheckProcess != nullptr) {
+        CloseHandle(CheckProcess);
+        CheckProcess = nullptr;
+    }
+    if (ComState == 1) CoUninitialize();
+    ComState = 0;
+}

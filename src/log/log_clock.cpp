@@ -47,20 +47,10 @@ static void StartFineClock(int64_t count) {
 }
 
 // The first call takes ReadClock's value, so the first cycle is spaced from the run's start as
-// the stamps count it; from then on the counter's own milliseconds are added. The counter's
-// frequency is fixed at boot and both calls always succeed on the systems the program runs on.
-uint32_t ReadFineClock(void) {
-    LARGE_INTEGER count;
-    QueryPerformanceCounter(&count);
-    StartFineClock(count.QuadPart);
-    // Whole seconds and the rest apart: no product overflows however long the run.
-    int64_t counts = count.QuadPart - FineCounterBase;
-    int64_t milliseconds = counts / FineFrequency * 1000 + counts % FineFrequency * 1000 / FineFrequency;
-    return FineClockBase + (uint32_t)milliseconds;
-}
-
-// The same origin and counter; the rest of a second times a million stays below 2^63 for any
-// counter up to 9 THz.
+// the stamps count it; from then on the counter's own time is added. The counter's frequency is
+// fixed at boot and both calls always succeed on the systems the program runs on. The rest of a
+// second times a million stays below 2^63 for any counter up to 9 THz, and whole seconds apart,
+// no product overflows however long the run.
 int64_t ReadFineMicroseconds(void) {
     LARGE_INTEGER count;
     QueryPerformanceCounter(&count);
@@ -69,3 +59,7 @@ int64_t ReadFineMicroseconds(void) {
     int64_t microseconds = counts / FineFrequency * 1000000 + counts % FineFrequency * 1000000 / FineFrequency;
     return (int64_t)FineClockBase * 1000 + microseconds;
 }
+
+// The same clock in whole milliseconds, the counter's time rounded down as before (the floor of a
+// floor is the floor of the whole), wrapping as the stamps do.
+uint32_t ReadFineClock(void) { return (uint32_t)(ReadFineMicroseconds() / 1000); }

@@ -67,23 +67,6 @@ void SetValues(int16_t x, uint32_t buttons) {
 }
 int LinkHeld() { return fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(); }
 
-// --- actions at given times of the run, taken as the first message at or after each arrives ---
-
-struct Action {
-    uint32_t at;
-    void (*run)();
-    bool done;
-};
-std::vector<Action> g_actions;
-void RunDueActions(const MSG&) {
-    for (Action& a : g_actions) {
-        if (!a.done && (int32_t)(fake::Now() - a.at) >= 0) {
-            a.done = true;
-            a.run();
-        }
-    }
-}
-
 // Every UpdateVJD of a device with the time it came.
 struct Fed {
     uint32_t at;
@@ -531,21 +514,8 @@ std::string RunVariant(Scenario scenario, const Variant& v, int index, forkedtes
     fake::PostAt(start + 8000, WM_CLOSE);
     int exitCode = RunWinMain();
 
-    std::string out = "exit " + std::to_string(exitCode) + "\n";
-    char copyName[MAX_PATH];  // the one-copy mark is named from the folder too, spelt its own way
-    FormatCopyName(copyName, sizeof copyName, (base + ".exe").c_str());
-    for (std::string call : fake::Calls()) {
-        for (size_t at; (at = call.find(folder)) != std::string::npos;) call.replace(at, folder.size(), "<folder>");
-        for (size_t at; (at = call.find(copyName)) != std::string::npos;) call.replace(at, strlen(copyName), "<mark>");
-        out += call + "\n";
-    }
-    for (const fake::UpdateRecord& r : fake::Updates()) {
-        char hex[2 * fake::kFakeReportSize + 1];
-        for (int i = 0; i < fake::kFakeReportSize; ++i) snprintf(hex + 2 * i, 3, "%02x", r.bytes[i]);
-        out += "report " + std::to_string(r.device) + " " + hex + "\n";
-    }
+    std::string out = RecordRun(exitCode, folder, base);
     std::string log = fake::ReadTextFile(base + ".log");
-    out += "log\n" + log + "\n";
 
     findings->Check(exitCode == 0, "exit code " + std::to_string(exitCode));
     findings->Check(fake::CountCalls("IsWindow(") == 0, "IsWindow was called");
@@ -582,20 +552,6 @@ std::string RunVariant(Scenario scenario, const Variant& v, int index, forkedtes
 forkedtest::ForkedRun RunForked(Scenario scenario, int index) {
     return forkedtest::RunForked(
         [&](forkedtest::Findings* findings) { return RunVariant(scenario, kVariants[index], index, findings); });
-}
-
-// The first line where two runs part, for the failure message.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    size_t line = 0, at = 0;
-    while (at < a.size() && at < b.size()) {
-        size_t ea = a.find('\n', at), eb = b.find('\n', at);
-        std::string la = a.substr(at, ea - at), lb = b.substr(at, eb - at);
-        if (la != lb) return "line " + std::to_string(line) + ": [" + la + "] against [" + lb + "]";
-        if (ea == std::string::npos || eb == std::string::npos) break;
-        at = ea + 1;
-        ++line;
-    }
-    return "one run is longer (" + std::to_string(a.size()) + " against " + std::to_string(b.size()) + " bytes)";
 }
 
 class WithoutOptionKeys : public ::testing::TestWithParam<Scenario> {};

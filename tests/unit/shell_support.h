@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <string>
+#include <vector>
 
 #include "config_fixture.h"
+#include "fake_driver_table.h"
+#include "fake_journal.h"
 #include "fake_clock.h"
 #include "fake_files.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "text_support.h"
 
 namespace shelltest {
@@ -20,6 +27,58 @@ inline const char kTwoDevices[] = "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Joyst
 
 // Runs the program as Windows starts it and returns its exit code once WinMain returns.
 inline int RunWinMain() { return WinMain((HINSTANCE)(uintptr_t)0x400000, nullptr, (LPSTR) "", 1); }
+
+// Actions at given times of a run, each taken at the first message at or after its time: a test
+// sets RunDueActions as the dispatch hook and fills g_actions.
+struct Action {
+    uint32_t at;
+    void (*run)();
+    bool done;
+};
+inline std::vector<Action> g_actions;
+inline void RunDueActions(const MSG&) {
+    for (Action& a : g_actions) {
+        if (!a.done && (int32_t)(fake::Now() - a.at) >= 0) {
+            a.done = true;
+            a.run();
+        }
+    }
+}
+
+// Everything a run of the program in |folder| (as |base|) did, for comparing two runs whole: its
+// exit code, every call with the folder and the one-copy mark made neutral, every report the
+// driver got, and the log.
+inline std::string RecordRun(int exitCode, const std::string& folder, const std::string& base) {
+    std::string out = "exit " + std::to_string(exitCode) + "\n";
+    char copyName[MAX_PATH];  // the one-copy mark is named from the folder too, spelt its own way
+    FormatCopyName(copyName, sizeof copyName, (base + ".exe").c_str());
+    for (std::string call : fake::Calls()) {
+        for (size_t at; (at = call.find(folder)) != std::string::npos;) call.replace(at, folder.size(), "<folder>");
+        for (size_t at; (at = call.find(copyName)) != std::string::npos;) call.replace(at, strlen(copyName), "<mark>");
+        out += call + "\n";
+    }
+    for (const fake::UpdateRecord& r : fake::Updates()) {
+        char hex[2 * fake::kFakeReportSize + 1];
+        for (int i = 0; i < fake::kFakeReportSize; ++i) snprintf(hex + 2 * i, 3, "%02x", r.bytes[i]);
+        out += "report " + std::to_string(r.device) + " " + hex + "\n";
+    }
+    out += "log\n" + fake::ReadTextFile(base + ".log") + "\n";
+    return out;
+}
+
+// The first line where two records part, for the failure message.
+inline std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t line = 0, at = 0;
+    while (at < a.size() && at < b.size()) {
+        size_t ea = a.find('\n', at), eb = b.find('\n', at);
+        std::string la = a.substr(at, ea - at), lb = b.substr(at, eb - at);
+        if (la != lb) return "line " + std::to_string(line) + ": [" + la + "] against [" + lb + "]";
+        if (ea == std::string::npos || eb == std::string::npos) break;
+        at = ea + 1;
+        ++line;
+    }
+    return "one run is longer (" + std::to_string(a.size()) + " against " + std::to_string(b.size()) + " bytes)";
+}
 
 // The program in this test's folder; start_ is the virtual clock at the start, from which a test
 // times what it posts.

@@ -81,21 +81,6 @@ void Look(Seen* seen) {
     }
 }
 
-// Actions at given times of the run, taken as the first message at or after each arrives.
-struct Action {
-    uint32_t at;
-    void (*run)();
-    bool done;
-};
-std::vector<Action> g_actions;
-void RunDueActions(const MSG&) {
-    for (Action& a : g_actions) {
-        if (!a.done && (int32_t)(fake::Now() - a.at) >= 0) {
-            a.done = true;
-            a.run();
-        }
-    }
-}
 
 class Tray : public ProgramTest {
   protected:

@@ -316,7 +316,7 @@ TEST(PlotPage, LogTextInUtf8) {
         {"Windows-1252 from 0x80 to 0x9F", "\x80\x82\x85\x8A\x8B\x99\x9B\x9F", "€‚…Š‹™›Ÿ"},
         {"Windows-1252's unassigned bytes", "\x81\x8D\x8F\x90\x9D", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"both in one line", "C:\\Zo\xEB\\Пример.ini", "C:\\Zoë\\Пример.ini"},
-        {"an overlong form", "\xC0\xAF\xE0\x80\xAF", "À¯à€¯"},
+        {"overlong forms of '<', never markup", "\xC0\xBC\xE0\x80\xBC", "À¼à€¼"},
         {"a surrogate", "\xED\xA0\x80", "í\u00A0€"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", "ô\uFFFD€€"},
         {"a sequence cut short", "\xD0 \xE2\x82", "Ð â‚"},

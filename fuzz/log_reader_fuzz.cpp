@@ -1,7 +1,7 @@
 // Fuzzes quillmere-plot's reader and page with arbitrary log bytes. Every line the reader takes
 // as a change line must be exactly the line the program would have written for that event (so
 // no damaged line passes for a value), and so must every timing report it keeps; every line is
-// accounted for, and the page is always whole.
+// accounted for, and the page is always whole and well-formed UTF-8, whatever bytes the log holds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +26,26 @@ std::string FormatChange(const LogEvent& e) {
     char line[160];
     FormatStampedText(line, sizeof line, (int32_t)e.stamp, text);
     return line;
+}
+
+// 1 when |text| is well-formed UTF-8 throughout: no overlong form, no surrogate, nothing past
+// U+10FFFF, no sequence cut short.
+int IsWellFormedUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return 0;
+        for (size_t k = 1; k < n; ++k) {
+            if (((unsigned char)text[i + k] & 0xC0) != 0x80) return 0;
+        }
+        unsigned char second = n > 1 ? (unsigned char)text[i + 1] : 0x80;
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second > 0x8F)) {
+            return 0;
+        }
+        i += n;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -67,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WritePlotPage(run, "fuzz.log", &page);
     static const char kEnd[] = "</body></html>\n";
     if (page.size() < sizeof kEnd || page.compare(page.size() - (sizeof kEnd - 1), sizeof kEnd - 1, kEnd) != 0) abort();
+    if (!IsWellFormedUtf8(page)) abort();
     // The timing panel comes with reports, and only then.
     if ((page.find("<section class=\"timing\"") != std::string::npos) != !run.timing.empty()) abort();
     return 0;

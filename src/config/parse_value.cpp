@@ -47,24 +47,34 @@ double ParseReal(const char* text) {
     if (*p == '+' || *p == '-') ++p;
     const char* mantissa = p;
     int digits = 0;
-    int leadingDigits = -1;  // digits before the point once leading zeros are passed: the magnitude
+    // The power of ten just above the first digit that is not a zero: each digit before the point
+    // from that one on adds one, each zero after the point before it takes one away ("0.001" is
+    // 0.1 times 10^-2).
+    int64_t magnitude = 0;
+    bool significant = false;
     for (; *p >= '0' && *p <= '9'; ++p) {
         ++digits;
-        if (leadingDigits >= 0 || *p != '0') ++leadingDigits;
+        significant = significant || *p != '0';
+        if (significant) ++magnitude;
     }
     if (*p == '.') {
-        for (++p; *p >= '0' && *p <= '9'; ++p) ++digits;
+        for (++p; *p >= '0' && *p <= '9'; ++p) {
+            ++digits;
+            significant = significant || *p != '0';
+            if (!significant) --magnitude;
+        }
     }
     if (digits == 0) return 0.0;
     const char* end = p;
-    int32_t exponent = 0;
+    int64_t exponent = 0;
     if (*p == 'e' || *p == 'E') {
         const char* e = p + 1;
         bool below = *e == '-';
         if (*e == '+' || *e == '-') ++e;
         if (*e >= '0' && *e <= '9') {
+            // Held far past any double and any count of digits a text can hold, never wrapping.
             for (; *e >= '0' && *e <= '9'; ++e) {
-                if (exponent < 100000) exponent = exponent * 10 + (*e - '0');  // far past any double
+                if (exponent < 1000000000000000) exponent = exponent * 10 + (*e - '0');
             }
             if (below) exponent = -exponent;
             end = e;
@@ -75,8 +85,9 @@ double ParseReal(const char* text) {
     double value = 0.0;
     std::from_chars_result read = std::from_chars(mantissa, end, value);
     if (read.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: which one, the number's magnitude says.
-        value = (int64_t)leadingDigits + exponent > 0 ? HUGE_VAL : 0.0;
+        // Too large or too small for a double: which one, the number's magnitude says. Above 0
+        // it is at least 1, so too large; at 0 or below it is under 1, so too small.
+        value = magnitude + exponent > 0 ? HUGE_VAL : 0.0;
     }
     return negative ? -value : value;
 }

@@ -24,8 +24,14 @@ constexpr int kMarkStrip = 22;    // the errors and messages above the panels
 
 // Appends printf-formatted text (up to 511 bytes) to |out|.
 void Append(std::string* out, const char* format, ...);
-// Appends |length| bytes of log text to |out| as HTML text, safe in content and in attributes.
+// Appends |length| bytes of log text to |out| as HTML text in UTF-8, safe in content and in
+// attributes (page_text.cpp). Each character of the log is a well-formed UTF-8 sequence, or else
+// one byte of Windows-1252, as the log's code page was before Windows 10 1903.
 void AppendEscaped(std::string* out, const char* text, size_t length);
+// The characters in |length| bytes of log text, read as AppendEscaped reads them.
+size_t CountCharacters(const char* text, size_t length);
+// How many bytes of |text| its first |characters| characters take: a cut there splits none.
+size_t CharactersPrefix(const char* text, size_t length, size_t characters);
 
 // The time line: the run's first stamp at column 0, its last in the last column.
 struct TimeScale {

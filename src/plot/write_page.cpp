@@ -36,22 +36,6 @@ void Append(std::string* out, const char* format, ...) {
     if (n > 0) out->append(buffer, (size_t)std::min(n, (int)sizeof buffer - 1));
 }
 
-// The log is 8-bit ANSI, declared as such in the page; control characters (a damaged log may
-// carry them) become blanks.
-void AppendEscaped(std::string* out, const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = (unsigned char)text[i];
-        switch (c) {
-        case '&': out->append("&amp;"); break;
-        case '<': out->append("&lt;"); break;
-        case '>': out->append("&gt;"); break;
-        case '"': out->append("&quot;"); break;
-        case '\n': out->append("&#10;"); break;
-        default: out->push_back(c < 0x20 || c == 0x7F ? ' ' : (char)c);
-        }
-    }
-}
-
 std::vector<Column> ReduceSeries(const std::vector<PlotPoint>& points, const TimeScale& scale, bool hat) {
     std::vector<Column> columns(kPlotColumns, Column{});
     size_t next = 0;
@@ -190,8 +174,11 @@ void AppendMarkTitle(std::string* out, const MarkColumn& group) {
         if (i > 0) out->append("&#10;");
         Append(out, "%.3f s: ", group.marks[i]->time / 1000.0);
         const std::string& text = group.marks[i]->text;
-        AppendEscaped(out, text.data(), std::min(text.size(), kHoverText));
-        if (text.size() > kHoverText) Append(out, " [... cut: %zu characters in all]", text.size());
+        size_t shown = CharactersPrefix(text.data(), text.size(), kHoverText);
+        AppendEscaped(out, text.data(), shown);
+        if (shown < text.size()) {
+            Append(out, " [... cut: %zu characters in all]", CountCharacters(text.data(), text.size()));
+        }
     }
     if (group.marks.size() > kShown) Append(out, "&#10;... and %zu more", group.marks.size() - kShown);
     out->append("</title>");
@@ -372,7 +359,7 @@ void WritePlotPage(const PlotRun& run, const char* title, std::string* page) {
     }
 
     page->clear();
-    page->append("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"windows-1252\">"
+    page->append("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                  "<meta name=\"viewport\" content=\"width=device-width\"><title>");
     AppendEscaped(page, title, strlen(title));
     page->append(" - quillmere-plot</title><style>");

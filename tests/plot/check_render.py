@@ -1,10 +1,12 @@
 """Judges what headless Chromium made of a chart page.
-    python3 check_render.py DOM PNG PANELS AXES HATS LANES ERRORS [TIMING]
+    python3 check_render.py DOM PNG PANELS AXES HATS LANES ERRORS [TIMING [TEXT...]]
 DOM is the page as the browser parsed it (--dump-dom), PNG its screenshot. Fails (exit 1) when
 the browser's DOM holds another number of panels, axis lines, hats, button lanes, error marks or
-timing panels (0 unless given) than expected, or when the screenshot lacks any of the colours
-those series are drawn in: a page that did not render, or rendered without its series, shows
-none of them."""
+timing panels (0 unless given) than expected, when the screenshot lacks any of the colours
+those series are drawn in (a page that did not render, or rendered without its series, shows
+none of them), or when a TEXT stands in none of the DOM's text (a page whose bytes the browser
+read in another encoding than they were written in gives other characters)."""
+from html.parser import HTMLParser
 import re
 import struct
 import sys
@@ -65,10 +67,22 @@ def count_hue(rows, bpp, test):
     return n
 
 
+class TextOf(HTMLParser):
+    """The text of a document: its text nodes, character references resolved, markup left out."""
+
+    def __init__(self):
+        super().__init__()
+        self.text = []
+
+    def handle_data(self, data):
+        self.text.append(data)
+
+
 def main():
     dom_path, png_path = sys.argv[1], sys.argv[2]
     panels, axes, hats, lanes, errors = (int(x) for x in sys.argv[3:8])
     timing = int(sys.argv[8]) if len(sys.argv) > 8 else 0
+    texts = sys.argv[9:]
     dom = open(dom_path, encoding="latin-1").read()
     failed = False
     counts = [
@@ -86,6 +100,16 @@ def main():
         found = len(re.findall(pattern, dom))
         print("%-16s expected %3d, in the browser's DOM %3d" % (what, expected, found))
         failed |= found != expected
+
+    if texts:
+        parser = TextOf()
+        parser.feed(open(dom_path, "rb").read().decode("utf-8", errors="replace"))
+        # Text nodes joined by a character no text holds: a match never spans two of them.
+        whole = "\0".join(parser.text)
+        for text in texts:
+            found = text in whole
+            print("text %-40s %s" % (ascii(text), "in the DOM's text" if found else "NOT in the DOM's text"))
+            failed |= not found
 
     width, height, bpp, rows = read_png(png_path)
     print("screenshot       %dx%d" % (width, height))

@@ -4,16 +4,21 @@
 # check_render.py counts the panels, axis lines, hats, button lanes, error marks and timing panels
 # in the browser's DOM and looks for each kind of series in the picture. Leaves NAME.html and
 # NAME.png in WORKDIR, NAME being the log's name without its extension.
-#   render_chart.sh QUILLMERE_PLOT WORKDIR [LOG PANELS AXES HATS LANES ERRORS TIMING]
+#   render_chart.sh QUILLMERE_PLOT WORKDIR [LOG PANELS AXES HATS LANES ERRORS TIMING [FOLDER TEXT...]]
+# With FOLDER the log is drawn from a copy in WORKDIR/FOLDER, named FOLDER/LOG in the page's
+# header, and each TEXT must stand in the browser's DOM as text: the browser read the page's bytes
+# as the characters they stand for.
 set -euo pipefail
 plot=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 # What tests/plot/make_sample.py says the sample holds, unless another log and its counts are named.
 log=${3:-sample.log}
-expected=("${@:4}")
+expected=("${@:4:6}")
 [ "$#" -gt 2 ] || expected=(2 3 3 5 2 0)
 [ "${#expected[@]}" -eq 6 ] || { echo "render_chart: a named log needs its six counts"; exit 2; }
+folder=${10:-}
+texts=("${@:11}")
 name=${log%.*}
 browser=$(command -v chromium || true)
 [ -n "$browser" ] || { echo "render_chart: chromium is not installed (scripts/test.sh installs it)"; exit 1; }
@@ -21,7 +26,13 @@ browser=$(command -v chromium || true)
 rm -rf "$work"
 mkdir -p "$work/profile"
 # From the fixture's folder, so the page's header names the log as a user would see it.
-(cd "$here" && "$plot" "$log" -o "$work/$name.html")
+if [ -z "$folder" ]; then
+    (cd "$here" && "$plot" "$log" -o "$work/$name.html")
+else
+    mkdir -p "$work/$folder"
+    cp "$here/$log" "$work/$folder/"
+    (cd "$work" && "$plot" "$folder/$log" -o "$work/$name.html")
+fi
 
 # The browser runs in a process group of its own, so whatever it starts ends with it, however
 # this script ends. As root it needs --no-sandbox; its profile lives in WORKDIR, not in $HOME.
@@ -59,4 +70,4 @@ browse "$work/dom.html" --dump-dom "$page"
 browse "$work/screenshot.log" --screenshot="$work/$name.png" --window-size=1140,720 "$page"
 [ -s "$work/$name.png" ] || { echo "render_chart: no screenshot"; exit 1; }
 
-python3 "$here/check_render.py" "$work/dom.html" "$work/$name.png" "${expected[@]}"
+python3 "$here/check_render.py" "$work/dom.html" "$work/$name.png" "${expected[@]}" "${texts[@]}"

@@ -12,9 +12,14 @@
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
+const double kSmallest = std::numeric_limits<double>::denorm_min();
+const double kLargest = std::numeric_limits<double>::max();
+
+// "0." and |zeros| zeros: what a number written with many leading zeros begins with.
+std::string PointZeros(int zeros) { return "0." + std::string((size_t)zeros, '0'); }
 
 struct RealCase {
-    const char* value;
+    std::string value;
     int control;
     ParseOutcome outcome;
     int8_t size;  // of an accepted entry
@@ -34,6 +39,32 @@ const RealCase kRealCases[] = {
     {"0BC0,F8,1e-999,inf,nan", kControlY, kKeyAccepted, 8, 0.0, 0.0, 1.0},  // no inf, no nan
     {"0BC0,F8,0,0x10,2.5", kControlY, kKeyAccepted, 8, 0.0, 0.0, 2.5},  // 0x10 reads as 0
     {"0BC0,F8,0,1e17,1e17", kControlY, kKeyAccepted, 8, 0.0, 1e17, 1e17},  // still equal
+    // Beyond the doubles: the magnitude decides, zeros after the point counted. 1e-401 written
+    // plainly and with its exponent after a thousand zeros, 1e401 plainly and after the zeros.
+    {"0BC0,F8," + PointZeros(400) + "1," + PointZeros(1000) + "1e600,-" + PointZeros(1000) + "1e600", kControlY,
+     kKeyAccepted, 8, 0.0, 0.0, 1.0},  // equal ends: the second moved up
+    {"0BC0,F8,1e401,1" + std::string(401, '0') + "," + PointZeros(1000) + "1e1402", kControlY, kKeyAccepted, 8, kInf,
+     kInf, kInf},
+    // Within the doubles the zeros weigh as much: 1 and 0.1 after a thousand of them.
+    {"0BC0,F8,-1e401," + PointZeros(1000) + "1e1001," + PointZeros(1000) + "1e1000", kControlY, kKeyAccepted, 8,
+     -kInf, 1.0, 0.1},
+    // The smallest subnormal, 4.94e-324, and half of it, 2.47e-324, which rounds to 0 below and
+    // to the smallest above; written plainly, after 323 zeros and with an exponent after 1000.
+    {"0BC0,F8,4.9406564584124654e-324,2.4703282292062327e-324,2.4703282292062328e-324", kControlY, kKeyAccepted, 8,
+     kSmallest, 0.0, kSmallest},
+    {"0BC0,F8," + PointZeros(323) + "49406564584124654," + PointZeros(323) + "24703282292062327," + PointZeros(323) +
+         "24703282292062328",
+     kControlY, kKeyAccepted, 8, kSmallest, 0.0, kSmallest},
+    {"0BC0,F8," + PointZeros(1000) + "49406564584124654e677," + PointZeros(1000) + "24703282292062327e677," +
+         PointZeros(1000) + "24703282292062328e677",
+     kControlY, kKeyAccepted, 8, kSmallest, 0.0, kSmallest},
+    // The largest double, 1.7976931348623157e308: up to half a step above it still reads as it,
+    // past that as an infinity; written after a thousand zeros.
+    {"0BC0,F8," + PointZeros(1000) + "17976931348623157e1309," + PointZeros(1000) + "17976931348623158e1309," +
+         PointZeros(1000) + "17976931348623159e1309",
+     kControlY, kKeyAccepted, 8, kLargest, kLargest, kInf},
+    {"0BC0,F8,1.7976931348623157e308,-1.7976931348623159e308,-" + PointZeros(1000) + "17976931348623157e1309",
+     kControlY, kKeyAccepted, 8, kLargest, -kInf, -kLargest},
     {"0BC0,F5", kControlX, kSkippedSizeZero, 0, 0, 0, 0},
     {"0BC0,F48", kControlX, kSkippedSizeZero, 0, 0, 0, 0},
     {"0BC0,F", kControlX, kSkippedSizeZero, 0, 0, 0, 0},
@@ -44,10 +75,10 @@ const RealCase kRealCases[] = {
 
 TEST(ParseControlValue, RealTable) {
     for (const RealCase& c : kRealCases) {
-        SCOPED_TRACE(std::string(c.value) + ", control " + std::to_string(c.control));
+        SCOPED_TRACE(c.value + ", control " + std::to_string(c.control));
         MappingEntry e{};
         ParseNotes notes{};
-        EXPECT_EQ(ParseControlValue(c.value, c.control, &e, &notes), c.outcome);
+        EXPECT_EQ(ParseControlValue(c.value.c_str(), c.control, &e, &notes), c.outcome);
         EXPECT_EQ(notes.floatRead, 1);
         if (c.outcome != kKeyAccepted) {
             EXPECT_EQ(e.sourceOffset, 0) << "a skipped key leaves the entry unused";

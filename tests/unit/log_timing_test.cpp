@@ -173,6 +173,27 @@ const TimingCase kCases[] = {
       {1, 50000, 0, 0, 0, 0, false},
       {98, 50000, 0, 150, 0, 0, true}},
      {10, 199, 198, 1, 50, 55, 95, 0, 0, 2, 2, 0, 0, 0}},
+    // The gaps' top bin (4095 ms and up), the link closed: ticks 4.095, 4.096 and 4.097 s apart
+    // from 50 ms, the fourth (past 12 s) writes the line. 2 gaps, both late; median and p99 read
+    // as the top bin, the largest exact. A gap binned one past the top would land in the
+    // exchanges' figures, which have no sample here.
+    {"gaps of 4095 ms", 50, 50000, {{4, 4095000, 0, 150, 0, 0, true}}, {10, 3, 3, 2, 4095, 4095, 4095, 0, 0, 2, 2, 0, 0, 0}},
+    {"gaps of 4096 ms", 50, 50000, {{4, 4096000, 0, 150, 0, 0, true}}, {10, 3, 3, 2, 4095, 4095, 4096, 0, 0, 2, 2, 0, 0, 0}},
+    {"gaps of 4097 ms", 50, 50000, {{4, 4097000, 0, 150, 0, 0, true}}, {10, 3, 3, 2, 4095, 4095, 4097, 0, 0, 2, 2, 0, 0, 0}},
+    // The exchanges' top bin (409.5 ms and up): a tick every 500 ms, each cycle's exchange 409.5 or
+    // 409.6 ms and no driver call (no device held), the tick at 10 s writes. 19 exchanges in the
+    // top bin; one binned past it would land in the driver's figures, which have no sample.
+    {"exchanges of 409.5 ms", 500, 500000, {{20, 500000, 409500, 0, 0, 0, true}},
+     {10, 19, 19, 0, 500, 500, 500, 4095, 4095, 0, 0, 0, 0, 0}},
+    {"exchanges of 409.6 ms", 500, 500000, {{20, 500000, 409600, 0, 0, 0, true}},
+     {10, 19, 19, 0, 500, 500, 500, 4095, 4096, 0, 0, 0, 0, 0}},
+    // Cycles without a driver call (nothing changed) are no sample of the driver's: 50 cycles
+    // with 0.3 ms of calls, then 149 without; the driver median is the 50's, 0.3 ms.
+    {"cycles without a driver call",
+     50,
+     50000,
+     {{50, 50000, 600, 300, 0, 0, true}, {149, 50000, 600, 0, 0, 0, true}},
+     {10, 199, 199, 0, 50, 50, 50, 6, 6, 3, 3, 0, 0, 0}},
 };
 
 void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
@@ -240,6 +261,28 @@ TEST(TimingReport, AChangedPeriodStartsAFreshWindowAndNoneStopsTheLines) {
     // Ticks 5.05..25 s: 400, each gap 50 ms (the first from the cycle at 5 s, before the change).
     EXPECT_EQ(texts[0], FormatFigures({20, 400, 400, 0, 50, 50, 50, 5, 5, 1, 1, 0, 0, 0}));
     EXPECT_NE(fake::ReadTextFile(LogPath()).find(" 25050: Timing 20 s"), std::string::npos)
+        << fake::ReadTextFile(LogPath());
+}
+
+// A report switched off and on again measures nothing across the time it was off: the first
+// cycle after has no gap from the last one before, the first tick is not late. On at 0 for ten
+// seconds, off for ten minutes of feeding, on again at 610.05 s: the tick at 620.05 s writes the
+// second line, over 200 ticks of 50 ms and their 199 gaps.
+TEST(TimingReport, SwitchedOffAndOnAgainMeasuresFromTheSwitch) {
+    StartRun(nullptr);
+    g_elapsed = 0;
+    SetTimingReportPeriod(10);
+    AdvanceTo(50000);
+    RunBeats(50, Beats{200, 50000, 500, 100, 0, 0, true});  // ticks at 0.05..10 s; the one at 10 s writes
+    SetTimingReportPeriod(0);
+    RunBeats(50, Beats{12000, 50000, 500, 100, 0, 0, true});  // 10.05..610 s
+    SetTimingReportPeriod(10);
+    RunBeats(50, Beats{201, 50000, 500, 100, 0, 0, true});  // 610.05..620.05 s
+    std::vector<std::string> texts = TimingTexts();
+    ASSERT_EQ(texts.size(), 2u) << fake::ReadTextFile(LogPath());
+    EXPECT_EQ(texts[0], FormatFigures({10, 199, 199, 0, 50, 50, 50, 5, 5, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(texts[1], FormatFigures({10, 200, 200, 0, 50, 50, 50, 5, 5, 1, 1, 0, 0, 0}));
+    EXPECT_NE(fake::ReadTextFile(LogPath()).find(" 620050: Timing 10 s"), std::string::npos)
         << fake::ReadTextFile(LogPath());
 }
 

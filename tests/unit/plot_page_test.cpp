@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "plot/plot.h"
+#include "plot/page_internal.h"
 #include "text_support.h"
 
 namespace {
@@ -26,6 +26,25 @@ std::string Read(const std::string& log, PlotRun* run) {
     while ((n = fread(buffer, 1, sizeof buffer, err)) > 0) text.append(buffer, n);
     fclose(err);
     return text;
+}
+
+// Where |text| first fails to be well-formed UTF-8; npos when it never does.
+size_t Utf8Fault(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return i;
+        for (size_t k = 1; k < n; ++k) {
+            if (((unsigned char)text[i + k] & 0xC0) != 0x80) return i;
+        }
+        unsigned char second = n > 1 ? (unsigned char)text[i + 1] : 0x80;
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second > 0x8F)) {
+            return i;
+        }
+        i += n;
+    }
+    return std::string::npos;
 }
 
 struct LogCase {
@@ -249,21 +268,104 @@ TEST(PlotLogFile, ReadStopsAtTheLimit) {
 }
 
 // An error's text, however long, is on the page once, cut at a few hundred characters with a
-// mark saying how long it was; each panel's error line points to it.
+// mark saying how long it was; each panel's error line points to it. A character of two bytes,
+// in UTF-8 or in Windows-1252 (one byte, two in the page), counts as one, and the cut splits none.
 TEST(PlotPage, LongErrorTextIsCutAndWrittenOnce) {
-    std::string text(100000, '"');
-    std::string log = std::string(kOpened) + "        0: Joy 1: X = 0\r\n\n        0: Joy 2: X = 0\r\n\n" +
-                      "       50: Error: " + text + "\r\n      100: Joy 1: X = 5\r\n\n";
-    PlotRun* run = new PlotRun();
-    Read(log, run);
+    struct {
+        const char* what;
+        const char* character;  // in the log
+        const char* onPage;
+    } cases[] = {
+        {"markup", "\"", "&quot;"},
+        {"two bytes of UTF-8", "Ж", "Ж"},
+        {"one byte of Windows-1252", "\xE9", "é"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (int i = 0; i < 100000; ++i) text += c.character;
+        std::string log = std::string(kOpened) + "        0: Joy 1: X = 0\r\n\n        0: Joy 2: X = 0\r\n\n" +
+                          "       50: Error: " + text + "\r\n      100: Joy 1: X = 5\r\n\n";
+        PlotRun* run = new PlotRun();
+        Read(log, run);
+        std::string page;
+        WritePlotPage(*run, "long.log", &page);
+        EXPECT_EQ(Occurrences(page, "<section class=\"panel\""), 2);
+        EXPECT_EQ(Occurrences(page, "[... cut: 100007 characters in all]"), 1);
+        EXPECT_EQ(Occurrences(page, c.onPage), 300 - 7) << "the first 300 characters of \"Error: \" and the text";
+        EXPECT_EQ(Occurrences(page, "error at 0.050 s: its text is on the red mark above the panels"), 2);
+        EXPECT_EQ(Utf8Fault(page), std::string::npos);
+        EXPECT_LT(page.size(), 40000u);
+        delete run;
+    }
+}
+
+// The log's text on the page, which is UTF-8: a character of the log is a well-formed UTF-8
+// sequence, or else one byte of Windows-1252, decided character by character, so a line may hold
+// both. Windows-1252's five unassigned bytes show as the replacement character; control
+// characters, C1 ones included, as blanks; markup as text.
+TEST(PlotPage, LogTextInUtf8) {
+    struct {
+        const char* what;
+        std::string log;  // the log's bytes
+        const char* page;
+    } cases[] = {
+        {"UTF-8 passes through", "Пример.exe", "Пример.exe"},
+        {"four bytes of UTF-8", "\xF0\x9F\x98\x80", "😀"},
+        {"Windows-1252 in the upper half", "Andr\xE9 \xA0\xFF", "André \u00A0ÿ"},
+        {"Windows-1252 from 0x80 to 0x9F", "\x80\x82\x85\x8A\x8B\x99\x9B\x9F", "€‚…Š‹™›Ÿ"},
+        {"Windows-1252's unassigned bytes", "\x81\x8D\x8F\x90\x9D", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"both in one line", "C:\\Zo\xEB\\Пример.ini", "C:\\Zoë\\Пример.ini"},
+        {"overlong forms of '<', never markup", "\xC0\xBC\xE0\x80\xBC", "À¼à€¼"},
+        {"a surrogate", "\xED\xA0\x80", "í\u00A0€"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "ô\uFFFD€€"},
+        {"a sequence cut short", "\xD0 \xE2\x82", "Ð â‚"},
+        {"a lone continuation byte", "\xA9 x", "© x"},
+        {"control characters", "a\x01\x1F\x7F\xC2\x85\xC2\x9F" "b", "a     b"},
+        {"markup among both", "<Пример & \"\xE9\">", "&lt;Пример &amp; &quot;é&quot;&gt;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string page;
+        AppendEscaped(&page, c.log.data(), c.log.size());
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(Utf8Fault(page), std::string::npos);
+    }
+    // ASCII gives what it always gave: itself, entities for markup, blanks for control characters.
+    std::string ascii, expected;
+    for (int c = 1; c < 0x80; ++c) {
+        ascii.push_back((char)c);
+        if (c == '&') expected += "&amp;";
+        else if (c == '<') expected += "&lt;";
+        else if (c == '>') expected += "&gt;";
+        else if (c == '"') expected += "&quot;";
+        else if (c == '\n') expected += "&#10;";
+        else expected.push_back(c < 0x20 || c == 0x7F ? ' ' : (char)c);
+    }
     std::string page;
-    WritePlotPage(*run, "long.log", &page);
-    EXPECT_EQ(Occurrences(page, "<section class=\"panel\""), 2);
-    EXPECT_EQ(Occurrences(page, "[... cut: 100007 characters in all]"), 1);
-    EXPECT_EQ(Occurrences(page, "&quot;"), 300 - 7) << "the first 300 characters of \"Error: \" and the text";
-    EXPECT_EQ(Occurrences(page, "error at 0.050 s: its text is on the red mark above the panels"), 2);
-    EXPECT_LT(page.size(), 40000u);
+    AppendEscaped(&page, ascii.data(), ascii.size());
+    EXPECT_EQ(page, expected);
+}
+
+// A whole page from a log in both code pages: declared UTF-8, valid UTF-8 throughout, the log's
+// name and every message in the characters they were written as.
+TEST(PlotPage, PageIsUtf8) {
+    std::ifstream in(QM_SOURCE_DIR "/tests/plot/utf8.log", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    PlotRun* run = new PlotRun();
+    EXPECT_EQ(Read(bytes.str(), run), "");
+    std::string page;
+    WritePlotPage(*run, "C:\\Журналы\\caf\xE9.log", &page);
     delete run;
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_EQ(Utf8Fault(page), std::string::npos) << page.substr(Utf8Fault(page), 40);
+    EXPECT_EQ(Occurrences(page, "C:\\Журналы\\café.log"), 2) << "the title and the header";
+    EXPECT_EQ(Occurrences(page, "vJoy device 2 is held by process 4242 (Пример.exe)"), 1);
+    EXPECT_EQ(Occurrences(page, "Could not open C:\\Users\\André\\Quillmere\\Quillmere.log"), 1);
+    // The ASCII sample's page holds no other byte.
+    std::string sample = SamplePage();
+    for (char c : sample) ASSERT_LT((unsigned char)c, 0x80u);
 }
 
 struct PathCase {

@@ -25,7 +25,7 @@ std::string TimingText(const TimingFigures& f) {
 }
 
 std::string Stamped(uint32_t stamp, const std::string& text) {
-    char line[600];
+    char line[640];
     FormatStampedText(line, sizeof line, (int32_t)stamp, text.c_str());
     return line;
 }
@@ -43,24 +43,36 @@ std::string Page(const PlotRun& run) {
     return page;
 }
 
+// |text| made |length| bytes long with semicolons after it.
+std::string PaddedTo(const std::string& text, size_t length) { return text + std::string(length - text.size(), ';'); }
+
 TEST(PlotTimingRead, ReportsBecomePointsAndNearMissesStayMessages) {
     const TimingFigures figures = Report(50, 63, 95);
     const std::string good = TimingText(figures);
+    const uint32_t kMost = UINT32_MAX;
+    const std::string widest = TimingText({kMost, kMost, kMost, kMost, kMost, kMost, kMost, kMost, kMost, kMost, kMost,
+                                           kMost, kMost, kMost});
     struct {
         const char* what;
         std::string lines;
         bool report;
-        const char* markText;  // the mark it gives instead: nullptr, none
+        std::string text;  // a report's, or that of the mark it gives instead; "": not looked at
     } cases[] = {
-        {"a report", Stamped(4200, good), true, nullptr},
-        {"something after it", Stamped(4200, good + " "), false, nullptr},
-        {"in another case", Stamped(4200, "timing" + good.substr(6)), false, nullptr},
+        {"a report", Stamped(4200, good), true, good},
+        {"the widest report", Stamped(4200, widest), true, widest},
+        {"something after it", Stamped(4200, good + " "), false, ""},
+        {"in another case", Stamped(4200, "timing" + good.substr(6)), false, ""},
         {"a tenth spelled otherwise", Stamped(4200, std::string(good).replace(good.find("0.3"), 3, "0.30")), false,
-         nullptr},
+         ""},
         {"its words without its figures", Stamped(4200, "Timing report every 10 s"), false, "Timing report every 10 s"},
         {"cut by a line feed of its own, its rest on the next line",
-         "     4200: " + good + "\nCannot continue\r\n", false, nullptr},
-        {"inside an error report", Stamped(4200, "Error: " + good), false, nullptr},
+         "     4200: " + good + "\nCannot continue\r\n", false, ""},
+        {"inside an error report", Stamped(4200, "Error: " + good), false, ""},
+        // Texts around the 512 bytes the reader copies a candidate into, its NUL included: none is
+        // a report, each is a message whole.
+        {"a report's text of 511 bytes", Stamped(4200, PaddedTo(good, 511)), false, PaddedTo(good, 511)},
+        {"a report's text of 512 bytes", Stamped(4200, PaddedTo(good, 512)), false, PaddedTo(good, 512)},
+        {"a report's text of 513 bytes", Stamped(4200, PaddedTo(good, 513)), false, PaddedTo(good, 513)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,9 +86,9 @@ TEST(PlotTimingRead, ReportsBecomePointsAndNearMissesStayMessages) {
         ASSERT_EQ(run->marks.size(), c.report ? 1u : 2u);
         if (c.report) {
             EXPECT_EQ(run->timing[0].time, 4200u);
-            EXPECT_EQ(TimingText(run->timing[0].figures), good);
-        } else if (c.markText != nullptr) {
-            EXPECT_EQ(run->marks[1].text, c.markText);
+            EXPECT_EQ(TimingText(run->timing[0].figures), c.text);
+        } else if (!c.text.empty()) {
+            EXPECT_EQ(run->marks[1].text, c.text);
         }
     }
 }
@@ -164,6 +176,49 @@ TEST(PlotTimingPage, SeriesFollowTheReports) {
             EXPECT_EQ(Runs(d), e.runs) << e.series << ": " << d;
         }
         EXPECT_EQ(Attribute(page, "class=\"timing-period\" data-ms", "y1"), row(50));
+    }
+}
+
+// The gap scale's ends: the 1-2-5 values at or below the smallest gap (or half the poll period)
+// and at or above the largest (or twice the period). A value on a step is that end itself, drawn
+// on the strip's edge; one past it takes the next step.
+TEST(PlotTimingPage, GapScaleEndsOnTheSteps) {
+    struct {
+        const char* what;
+        TimingFigures report;  // the one report; its gap median is the period
+        uint64_t low, high;
+    } cases[] = {
+        {"largest on a step", Report(50, 100, 200), 20, 200},
+        {"largest below a step", Report(50, 100, 199), 20, 200},
+        {"largest above a step", Report(50, 100, 201), 20, 500},
+        {"largest on a step of seconds", Report(50, 100, 5000), 20, 5000},
+        {"largest on twice the period", Report(50, 60, 100), 20, 100},
+        {"half the period on a step", Report(40, 41, 42), 20, 100},
+        {"half the period below a step", Report(38, 39, 42), 10, 100},
+        {"half the period above a step", Report(42, 43, 44), 20, 100},
+        {"everything on one step", Report(2, 2, 2), 1, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<PlotRun> run = std::make_unique<PlotRun>();
+        run->anyTime = 1;
+        run->timing.push_back(PlotTiming{10000, c.report});
+        run->lastTime = 10000;
+        std::string page = Page(*run);
+        std::vector<uint64_t> grid;
+        const std::string lead = "<line class=\"grid\" data-ms=\"";
+        for (size_t at = page.find(lead); at != std::string::npos; at = page.find(lead, at + 1)) {
+            grid.push_back(strtoull(page.c_str() + at + lead.size(), nullptr, 10));
+        }
+        ASSERT_GE(grid.size(), 2u);
+        EXPECT_EQ(grid.front(), c.low);
+        EXPECT_EQ(grid.back(), c.high);
+        // The low end on the strip's floor, the high end on its top.
+        EXPECT_EQ(Attribute(page, lead + std::to_string(c.low) + "\"", "y1"), std::to_string(20 + 130 - 1));
+        EXPECT_EQ(Attribute(page, lead + std::to_string(c.high) + "\"", "y1"), "20");
+        // A largest that is the high end is drawn on the top row.
+        std::string largest = Attribute(page, "data-series=\"largest\"", "d");
+        if (c.report.gapLargest == c.high) { EXPECT_NE(largest.find(" 20H"), std::string::npos) << largest; }
     }
 }
 

@@ -17,7 +17,7 @@ static UINT MessageId;         // "FsasmLib:IPC", registered; 0 = none held
 static ATOM LinkAtom;          // the link name as a global atom; 0 = none held
 static HANDLE Mapping;         // the named mapping; null = none held
 static uint8_t* View;          // the whole mapping, kLinkViewSize bytes
-static size_t Used;           // bytes of the view before the next record, or the terminator
+static size_t Used;            // bytes of the view before the next record, or the terminator
 static UINT SendTimeout;       // milliseconds for each send
 static int32_t SendFailureFlag;  // -1 once any send has failed this run; never cleared
 
@@ -80,16 +80,17 @@ static bool ReadRequestFits(size_t used, uint32_t count) {
     return count <= room - used - kReadRequestHeader;
 }
 
-// Up to here a record of at most kMaxReadCount bytes fits with its kMaxReadCount data bytes and
-// the terminator after them: every record the cycle appends, since its whole block takes about a
-// third of the view.
+// A record that starts no further into the view than this, with at most kMaxReadCount data bytes,
+// fits with all kMaxReadCount of them and the terminator after: every record the cycle appends
+// does, since its whole block takes about a third of the view.
 static const size_t kQuickFitUsed = kLinkViewSize - kTerminatorSize - kReadRequestHeader - kMaxReadCount;
 
 // A record: kind 1, offset, count, destination, then |count| zero bytes for the host to fill.
 // The cycle appends one for every control at every cycle, so the common case costs a test and a
 // few stores: a count of at most kMaxReadCount well inside the view fits at once, and its data
-// is zeroed with one 8-byte store, whose bytes past the record lie where the next record or the
-// terminator goes. Any other record gets the full test and a zeroing of its own length.
+// is zeroed with one 8-byte store. The store's bytes past the record stay inside the view: the
+// next record or the terminator is written over them, or they lie past the block's end, where
+// nothing reads them. Any other record gets the full test and a zeroing of its own length.
 void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
     if (View == nullptr) return;
     size_t used = Used;

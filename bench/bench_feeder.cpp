@@ -1,7 +1,8 @@
 // One full poll-and-feed cycle at the largest configuration: 16 devices of 16 controls each, axes
 // of four kinds (signed and unsigned, one and two bytes, one range reversed), every value served
 // inside its range so that every axis is scaled by a division. Read through the link from an
-// in-process host that answers at once.
+// in-process host that answers at once. The options ([Options] TimingReport, TrayIcon) are put in
+// force at run time as the shell puts them after a load: off, unless a case says otherwise.
 //   Unchanged: the stand-in host's walk serves values that stay put, through the unit tests' fakes.
 //   Changing:  every value the host serves changes before each cycle, so every control of every
 //              device is logged, through the fakes' file.
@@ -9,11 +10,17 @@
 //              (the host's least work), a send without the fakes' fault table and a driver that
 //              only counts the reports; the log is closed, so change lines are formatted and then
 //              dropped. Two data sets: nothing changes, or some controls change at every cycle.
-//   Floor:     the client's work written plainly beside it, on the same data: read the table,
-//              copy a prepared block into the view, copy the host's answer back, check the answered
-//              headers, copy the values, convert, compare with the last report (logging the
-//              changes through the same change log), and call the counting driver. The program
-//              ends by printing the client's time over the floor's for both data sets.
+//   Floor:     the client's request path written plainly beside it, on the same data: every
+//              request appended at every cycle with one fit test for the whole block, the host's
+//              answer copied back, a walk that makes every test the decoder makes, then the
+//              program's own conversions, the compare with the last report (changes logged through
+//              the same change log) and the counting driver. Checked against the client before it
+//              is timed: the block it appends, and its reports on both answers.
+//   Tick:      a whole poll tick as the shell makes it (the timing report's tick, the acquisition
+//              pass and its cycle, the tray icon tended) with both options off, TimingReport=10,
+//              or TrayIcon=Yes.
+// The program ends by printing the client's time over the floor's for both data sets, and what
+// each option adds to a tick.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,12 +31,17 @@
 
 #include "config/config.h"
 #include "config/paths.h"
+#include "config/settings.h"
 #include "fake_clock.h"
 #include "fake_driver_table.h"
 #include "fake_ipc.h"
 #include "fake_journal.h"
+#include "fake_tray.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
+#include "log/timing_report.h"
+#include "platform/packed_fields.h"
+#include "shell/shell_internal.h"
 #include "simlink/simlink.h"
 
 namespace {
@@ -93,6 +105,11 @@ void SetUpLargestConfiguration() {
     ConfiguredMask = 0xFFFF;
     PovSwitchMask = 0xFF00;
     UseDriverTable(fake::DriverFunctions());
+    // The options as a load without them leaves them, put in force at run time as the shell does,
+    // so the timing report's hooks cost what they cost in the program while it is off.
+    TimingReportPeriod = 0;
+    TrayIcon = 0;
+    SetTimingReportPeriod(TimingReportPeriod);
     fake::SetSendFaults(true);
     fake::SetDriverJournal(false);
     fake::SetSendJournal(false);
@@ -199,6 +216,7 @@ BENCHMARK(BM_CycleEveryValueChanging);
 struct Answer {
     uint8_t bytes[kLinkViewSize];
     size_t size;
+    uint8_t sent[kLinkViewSize];  // the block as the client sent it, |size| bytes long too
 };
 Answer Answers[2];
 int NextAnswer;   // which block the replaying host copies back next
@@ -219,8 +237,9 @@ size_t BlockLength(const uint8_t* view) {
 
 Answer* Capturing;
 LRESULT CapturingHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
-    LRESULT sent = fake::AnswerBlocks(view, timeout, answer);
     Capturing->size = BlockLength(view);
+    memcpy(Capturing->sent, view, Capturing->size);
+    LRESULT sent = fake::AnswerBlocks(view, timeout, answer);
     memcpy(Capturing->bytes, view, Capturing->size);
     return sent;
 }
@@ -285,144 +304,140 @@ void UseTestFakes() {
 }
 
 // --- the floor ---
-// The client's work written plainly, from what a load leaves: the table, and a block of the
-// records to send laid out beside it with each record's buffer and count. The floor keeps its own
-// copy of the table, reads every entry's size and range from it at every cycle as the client
-// does, and sends its reports to the same counting driver.
+// The client's request path written plainly, on the same table and value buffers, to say what
+// the program's cycle would cost if its link did only what this data set needs. At every cycle:
+// every configured entry's read request appended into the floor's own view, with one fit test for
+// the whole block instead of one per record; the host's answer copied back as the replaying host
+// does; a walk that makes every test DecodeBlock makes (room for the kind, a terminator, room for
+// the header, the count within the room, 1 <= count <= 8, the reference in range, write requests
+// stepped over, an unknown kind ended), each value copied with a copy of fixed size; then the
+// program's own conversions, a compare with the device's last report (a changed one goes through
+// the same LogReportChanges), and the same counting driver. What the program costs above this is
+// the price of an append that any caller may call with any count, and of the link's state.
 
-struct FloorRead {
-    uint8_t* buffer;
-    uint32_t count;
-};
 struct FloorState {
-    MappingEntry table[kDeviceCount + 1][kControlCount];
-    uint8_t records[kLinkViewSize];  // the requests as sent
-    size_t used;
-    FloorRead read[kDeviceCount * kControlCount];
-    int reads;
     uint8_t view[kLinkViewSize];
-    DeviceReport previous[kDeviceCount + 1];
+    DeviceReport report;                       // reused for every device, as the cycle's own
+    DeviceReport previous[kDeviceCount + 1];   // the last report sent to each device
     int answer;     // which of Answers the host copies back next
     int alternate;  // as Alternate
-    int broken;     // an answered header differed from the one sent
 };
 FloorState Floor;
 
-void PrepareFloor(FloorState* f) {
-    memcpy(f->table, MappingTable, sizeof f->table);
-    f->used = 0;
-    f->reads = 0;
+// The largest block the floor can append: every entry of the table with the longest read. The
+// loader takes sizes -4..4, and 4 or 8 for real numbers, so no entry reads more than kMaxReadCount.
+constexpr size_t kFloorBlockMost =
+    (size_t)kDeviceCount * kControlCount * (kReadRequestHeader + kMaxReadCount) + kBlockTerminatorSize;
+
+inline void FloorAppend(FloorState* f) {
+    // The one fit test for the whole block (the compiler is free to make it once, at build time).
+    if (kFloorBlockMost > sizeof f->view) return;
+    uint8_t* at = f->view;
     for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
         for (int i = 0; i < kControlCount; ++i) {
-            MappingEntry* e = &f->table[d][i];
+            const MappingEntry* e = &MappingTable[d][i];
             if (e->sourceOffset == 0) continue;
             uint32_t count = (uint32_t)(e->size < 0 ? -e->size : e->size);
-            uint32_t header[4] = {kReadRequestKind, e->sourceOffset, count, ValueBufferReference(d, i)};
-            memcpy(f->records + f->used, header, sizeof header);
-            memset(f->records + f->used + sizeof header, 0, count);
-            f->read[f->reads++] = {e->valueBuffer, count};
-            f->used += sizeof header + count;
+            StoreField(at, kReadRequestKind);
+            StoreField(at + 4, e->sourceOffset);
+            StoreField(at + 8, count);
+            StoreField(at + 12, ValueBufferReference(d, i));
+            const uint64_t zero = 0;  // the longest data any entry reads, in one store
+            memcpy(at + kReadRequestHeader, &zero, sizeof zero);
+            at += kReadRequestHeader + count;
         }
     }
-    memset(f->previous, 0, sizeof f->previous);
-    memcpy(&f->previous[1], ClientReports[0], sizeof ClientReports[0]);
-    f->answer = 0;
-    f->broken = 0;
+    StoreField(at, 0);
 }
 
-// The low |bytes| (1 to 4) of a value buffer.
-inline uint32_t FloorValue(const MappingEntry* e, int bytes) {
-    uint32_t u;
-    memcpy(&u, e->valueBuffer, 4);
-    return u & (0xFFFFFFFFu >> (32 - 8 * bytes));
-}
-
-int32_t FloorAxis(const MappingEntry* e) {
-    if (e->sourceOffset == 0 || e->firstRangeEnd == e->secondRangeEnd) return 0;
-    int bytes = e->size < 0 ? -e->size : e->size;
-    uint32_t u = FloorValue(e, bytes);
-    int64_t raw = bytes == 4 ? (int32_t)u : u;
-    if (bytes < 4 && e->size < 0 && (u >> (8 * bytes - 1)) & 1u) raw -= (int64_t)1 << (8 * bytes);
-    int64_t lo = e->firstRangeEnd < e->secondRangeEnd ? e->firstRangeEnd : e->secondRangeEnd;
-    int64_t hi = e->firstRangeEnd < e->secondRangeEnd ? e->secondRangeEnd : e->firstRangeEnd;
-    int64_t g = 32768;
-    if (raw < lo) {
-        g = 1;
-    } else if (raw <= hi) {
-        int64_t span = hi - lo + 1;
-        g = ((raw - lo) * 32768 + span / 2) / span + 1;
-        if (g > 32768) g = 32768;
+// |count| (1 to 8) bytes, each count a copy of its own fixed size.
+inline void FloorCopy(uint8_t* to, const uint8_t* from, uint32_t count) {
+    switch (count) {
+    case 1: memcpy(to, from, 1); break;
+    case 2: memcpy(to, from, 2); break;
+    case 3: memcpy(to, from, 3); break;
+    case 4: memcpy(to, from, 4); break;
+    case 5: memcpy(to, from, 5); break;
+    case 6: memcpy(to, from, 6); break;
+    case 7: memcpy(to, from, 7); break;
+    default: memcpy(to, from, 8); break;
     }
-    return (int32_t)(e->firstRangeEnd > e->secondRangeEnd ? g : 32769 - g);
+}
+
+inline void FloorWalk(FloorState* f) {
+    uint8_t* block = f->view;
+    const size_t size = sizeof f->view;
+    size_t at = 0;
+    while (size - at >= sizeof(uint32_t)) {
+        uint32_t kind = LoadField(block + at);
+        if (kind == 0) return;
+        size_t room = size - at;
+        if (kind == kReadRequestKind) {
+            if (room < kReadRequestHeader) return;
+            uint32_t count = LoadField(block + at + 8);
+            uint32_t position = LoadField(block + at + 12) - 1u - kControlCount;  // row 0 is no device
+            if (count > room - kReadRequestHeader) return;
+            if (count - 1u < kMaxReadCount && position < (uint32_t)(kDeviceCount * kControlCount)) {
+                MappingEntry* e = &MappingTable[1 + position / kControlCount][position % kControlCount];
+                FloorCopy(e->valueBuffer, block + at + kReadRequestHeader, count);
+            }
+            at += kReadRequestHeader + count;
+        } else if (kind == kWriteRequestKind) {
+            if (room < kWriteRequestHeader) return;
+            uint32_t count = LoadField(block + at + 8);
+            if (count > room - kWriteRequestHeader) return;
+            at += kWriteRequestHeader + count;
+        } else {
+            StoreField(block + at, 0);
+            return;
+        }
+    }
 }
 
 // Kept out of line so that a profiler can count its calls and instructions.
 __attribute__((noinline)) void RunFloorCycle(FloorState* f) {
-    // The request goes into the view; the host copies its answer back.
-    memcpy(f->view, f->records, f->used);
-    memset(f->view + f->used, 0, 4);
+    FloorAppend(f);
     const Answer* a = &Answers[f->answer];
     memcpy(f->view, a->bytes, a->size);
     f->answer ^= f->alternate;
-    // Each answered header checked against the one sent, each value copied to its buffer.
-    size_t at = 0;
-    for (int k = 0; k < f->reads; ++k) {
-        if (memcmp(f->view + at, f->records + at, kReadRequestHeader) != 0) {
-            f->broken = 1;
-            return;
-        }
-        const uint8_t* data = f->view + at + kReadRequestHeader;
-        switch (f->read[k].count) {
-        case 4: memcpy(f->read[k].buffer, data, 4); break;
-        case 3: memcpy(f->read[k].buffer, data, 3); break;
-        case 2: memcpy(f->read[k].buffer, data, 2); break;
-        default: f->read[k].buffer[0] = data[0]; break;
-        }
-        at += kReadRequestHeader + f->read[k].count;
-    }
+    FloorWalk(f);
+    DeviceReport* r = &f->report;
     for (int d = 1; d <= kDeviceCount; ++d) {
-        const MappingEntry* e = f->table[d];
-        DeviceReport r{};
-        r.device = (uint8_t)d;
-        int32_t* axes[8] = {&r.axisX, &r.axisY, &r.axisZ, &r.axisR, &r.axisU, &r.axisV, &r.axisS, &r.axisT};
-        for (int i = 0; i < 8; ++i) *axes[i] = FloorAxis(&e[i]);
-        uint32_t* buttons[4] = {&r.buttons0, &r.buttons1, &r.buttons2, &r.buttons3};
-        for (int b = 0; b < 4; ++b) {
-            int bytes = e[kControlBtns1 + b].size < 0 ? -e[kControlBtns1 + b].size : e[kControlBtns1 + b].size;
-            *buttons[b] = FloorValue(&e[kControlBtns1 + b], bytes);
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
+        r->device = (uint8_t)d;
+        ConvertAxes(d, r);
+        ConvertButtonGroups(d, r);
+        ConvertHats(d, r->pov);
+        if (memcmp(r, &f->previous[d], sizeof *r) != 0) {
+            LogReportChanges(d, r);
+            f->previous[d] = *r;
         }
-        if ((PovSwitchMask >> (d - 1)) & 1u) {
-            uint32_t packed = 0;
-            for (int j = 0; j < 4; ++j) {
-                uint8_t b = e[kControlPov1 + j].valueBuffer[0];
-                packed |= (b == 255 ? 0xFu : b & 3u) << (4 * j);
-            }
-            for (int k = 0; k < 4; ++k) r.pov[k] = packed | (0xFFFFu >> (16 - 4 * k));
-        } else {
-            for (int k = 0; k < 4; ++k) {
-                int32_t v;
-                memcpy(&v, e[kControlPov1 + k].valueBuffer, 4);
-                r.pov[k] = v < 0 ? 0xFFFFu : (uint32_t)v % 36000u;
-            }
-        }
-        if (memcmp(&r, &f->previous[d], sizeof r) != 0) {
-            LogReportChanges(d, &r);
-            f->previous[d] = r;
-        }
-        kBareDriver.UpdateVJD((uint32_t)d, &r);
+        kBareDriver.UpdateVJD((uint32_t)d, r);
     }
 }
 
-// Runs the floor once on each answer and checks that it sends exactly the client's reports; the
-// client's change log is left holding the reports of answer 0, as the client leaves it.
+// Checks the floor against the client: the block it appends is byte for byte the one the client
+// sent, and, with every value buffer cleared first so that each value must come through the
+// floor's own walk, its reports on each answer are the client's. The change log and the value
+// buffers are left holding answer 0's, as the client leaves them.
 bool FloorMatchesClient() {
-    PrepareFloor(&Floor);
+    memset(&Floor, 0, sizeof Floor);
+    FloorAppend(&Floor);
+    if (memcmp(Floor.view, Answers[0].sent, Answers[0].size) != 0) {
+        fprintf(stderr, "the floor's block differs from the one the client sent\n");
+        return false;
+    }
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        for (int i = 0; i < kControlCount; ++i) memset(MappingTable[d][i].valueBuffer, 0, sizeof MappingTable[d][i].valueBuffer);
+    }
+    memcpy(&Floor.previous[1], ClientReports[0], sizeof ClientReports[0]);
     Floor.answer = 1;
     Floor.alternate = 1;
     for (int k : {1, 0}) {
         RunFloorCycle(&Floor);
         for (int d = 1; d <= kDeviceCount; ++d) {
-            if (Floor.broken || memcmp(&Floor.previous[d], &ClientReports[k][d - 1], sizeof(DeviceReport)) != 0) {
+            if (memcmp(&Floor.previous[d], &ClientReports[k][d - 1], sizeof(DeviceReport)) != 0) {
                 fprintf(stderr, "the floor's report of device %d on answer %d differs from the client's\n", d, k);
                 return false;
             }
@@ -449,15 +464,67 @@ void TimeClient(benchmark::State& state, int alternate) {
 void TimeFloor(benchmark::State& state, int alternate) {
     UseClientStandIns();
     if (!FloorMatchesClient()) {
-        state.SkipWithError("the floor's reports differ from the client's");
+        state.SkipWithError("the floor's block or reports differ from the client's");
         return;
     }
     Floor.alternate = alternate;
+    int before = BareReports;
     for (auto _ : state) {
         RunFloorCycle(&Floor);
         benchmark::ClobberMemory();
     }
-    if (Floor.broken) state.SkipWithError("the floor found a changed header");
+    if (BareReports - before < 16 * (int)state.iterations()) state.SkipWithError("cycles did not run");
+    UseTestFakes();
+}
+
+// --- whole poll ticks ---
+// What the shell's poll tick does while the simulator is there and no box is up: the timing
+// report told of the tick, the acquisition pass (its driver calls, then the cycle), the tray icon
+// tended. Three ways: both options off, as a program without them runs; TimingReport=10; and
+// TrayIcon=Yes with the icon added. The window is only a handle: the fakes keep no window state
+// the tray needs.
+const HWND kTickWindow = (HWND)(uintptr_t)0x7150;
+
+void RunPollTick() {
+    NotePollTick(kDefaultPollPeriod, 0);
+    AcquisitionPass();
+    TendTrayIcon(kTickWindow, 0, 1);
+}
+
+// Puts the options in force as a load does (ApplyOptions in the shell), at run time, so neither
+// feature's off state can be folded away when the program is linked.
+void ApplyTickOptions(uint32_t timingReport, int trayIcon) {
+    TimingReportPeriod = timingReport;
+    TrayIcon = trayIcon;
+    SetTimingReportPeriod(TimingReportPeriod);
+    ApplyTrayIconSetting(kTickWindow);
+}
+
+// From the client's stand-ins on the unchanged data set, with the options given; false when the
+// icon that TrayIcon asks for was not added.
+bool UseTickStandIns(uint32_t timingReport, int trayIcon) {
+    UseClientStandIns();
+    Alternate = 0;
+    ApplyTickOptions(timingReport, trayIcon);
+    for (int n = 0; n < 2; ++n) {
+        fake::AdvanceClock(50);
+        RunPollTick();
+    }
+    return (fake::FindTrayIcon(kTickWindow, kTrayIconId) != nullptr) == (trayIcon != 0) && LastPass.held == 0xFFFF;
+}
+
+void TimeTicks(benchmark::State& state, uint32_t timingReport, int trayIcon) {
+    if (!UseTickStandIns(timingReport, trayIcon)) {
+        state.SkipWithError("the tick's options did not take");
+    } else {
+        int before = BareReports;
+        for (auto _ : state) {
+            fake::AdvanceClock(50);
+            RunPollTick();
+        }
+        if (BareReports - before < 16 * (int)state.iterations()) state.SkipWithError("ticks did not feed");
+    }
+    ApplyTickOptions(0, 0);
     UseTestFakes();
 }
 
@@ -465,6 +532,9 @@ void BM_ClientUnchanged(benchmark::State& state) { TimeClient(state, 0); }
 void BM_FloorUnchanged(benchmark::State& state) { TimeFloor(state, 0); }
 void BM_ClientSomeChanging(benchmark::State& state) { TimeClient(state, 1); }
 void BM_FloorSomeChanging(benchmark::State& state) { TimeFloor(state, 1); }
+void BM_TickOptionsOff(benchmark::State& state) { TimeTicks(state, 0, 0); }
+void BM_TickTimingReport(benchmark::State& state) { TimeTicks(state, 10, 0); }
+void BM_TickTrayIcon(benchmark::State& state) { TimeTicks(state, 0, 1); }
 BENCHMARK(BM_ClientUnchanged);
 // Fixed counts for an instruction count under callgrind: the difference between the two runs is
 // 1000 cycles' instructions, set-up cancelled out.
@@ -473,14 +543,19 @@ BENCHMARK(BM_ClientUnchanged)->Iterations(2000);
 BENCHMARK(BM_FloorUnchanged);
 BENCHMARK(BM_ClientSomeChanging);
 BENCHMARK(BM_FloorSomeChanging);
+BENCHMARK(BM_TickOptionsOff);
+BENCHMARK(BM_TickTimingReport);
+BENCHMARK(BM_TickTrayIcon);
 
 // --- counts for a profiler ---
-// With --profile-cycles=N the program runs N cycles of each kind below through functions kept out
-// of line, for an instruction counter to count one at a time:
+// With --profile-cycles=N the program runs N cycles (or ticks) of each kind below through
+// functions kept out of line, for an instruction counter to count one at a time:
 //   valgrind --tool=callgrind --toggle-collect='*Profile*Cycles*' bench_feeder --profile-cycles=N
-// and each one's inclusive count over N is its count per cycle.
+// and each one's inclusive count over N is its count per cycle (bench/side_by_side.py does that
+// and prints the table).
 
-// Each sets its own data set, so no two have the same body for the linker to fold into one.
+// Each sets its own data set or options, so no two have the same body for the linker to fold into
+// one. A tick case puts its options in force inside, once for all N ticks.
 __attribute__((noinline)) void ProfileClientUnchangedCycles(int n) {
     Alternate = 0;
     for (int k = 0; k < n; ++k) {
@@ -503,21 +578,59 @@ __attribute__((noinline)) void ProfileFloorSomeChangingCycles(int n) {
     Floor.alternate = 1;
     for (int k = 0; k < n; ++k) RunFloorCycle(&Floor);
 }
+__attribute__((noinline)) void ProfileTickOptionsOffCycles(int n) {
+    ApplyTickOptions(0, 0);
+    for (int k = 0; k < n; ++k) {
+        fake::AdvanceClock(50);
+        RunPollTick();
+    }
+}
+__attribute__((noinline)) void ProfileTickTimingReportCycles(int n) {
+    ApplyTickOptions(10, 0);
+    for (int k = 0; k < n; ++k) {
+        fake::AdvanceClock(50);
+        RunPollTick();
+    }
+}
+__attribute__((noinline)) void ProfileTickTrayIconCycles(int n) {
+    ApplyTickOptions(0, 1);
+    for (int k = 0; k < n; ++k) {
+        fake::AdvanceClock(50);
+        RunPollTick();
+    }
+}
 
 int RunProfileCycles(int n) {
     UseClientStandIns();
     int before = BareReports;
     ProfileClientUnchangedCycles(n);
     ProfileClientSomeChangingCycles(n);
-    int clientReports = BareReports - before;
+    bool ok = BareReports - before == 32 * n;
     UseTestFakes();
+
     UseClientStandIns();
-    bool matches = FloorMatchesClient();
+    ok = FloorMatchesClient() && ok;
     before = BareReports;
     ProfileFloorUnchangedCycles(n);
     ProfileFloorSomeChangingCycles(n);
-    bool ok = matches && !Floor.broken && clientReports == 32 * n && BareReports - before == 32 * n;
-    printf("%d cycles of each: %s\n", n, ok ? "ran, the floor's reports the client's" : "did not run as expected");
+    ok = ok && BareReports - before == 32 * n;
+    UseTestFakes();
+
+    const struct {
+        void (*run)(int);
+        uint32_t timingReport;
+        int trayIcon;
+    } ticks[] = {{ProfileTickOptionsOffCycles, 0, 0}, {ProfileTickTimingReportCycles, 10, 0}, {ProfileTickTrayIconCycles, 0, 1}};
+    for (const auto& t : ticks) {
+        ok = UseTickStandIns(t.timingReport, t.trayIcon) && ok;
+        before = BareReports;
+        t.run(n);
+        ok = ok && BareReports - before == 16 * n;
+        ApplyTickOptions(0, 0);
+        UseTestFakes();
+    }
+    printf("%d cycles of each: %s\n", n,
+           ok ? "ran, the floor's block and reports the client's" : "did not run as expected");
     return ok ? 0 : 1;
 }
 
@@ -551,6 +664,14 @@ int main(int argc, char** argv) {
         if (client != reporter.Times.end() && floor != reporter.Times.end() && floor->second > 0) {
             printf("%s: client / floor, CPU time per cycle (the median when repeated): %.0f ns / %.0f ns = %.2f\n", set,
                    client->second, floor->second, client->second / floor->second);
+        }
+    }
+    auto off = reporter.Times.find("BM_TickOptionsOff");
+    for (const char* option : {"TimingReport", "TrayIcon"}) {
+        auto on = reporter.Times.find(std::string("BM_Tick") + option);
+        if (off != reporter.Times.end() && on != reporter.Times.end()) {
+            printf("%s: CPU time per tick on / off: %.0f ns / %.0f ns, %+.0f ns\n", option, on->second, off->second,
+                   on->second - off->second);
         }
     }
     return 0;

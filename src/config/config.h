@@ -135,9 +135,9 @@ inline uint32_t ValueBufferReference(int device, int control) {
 // The value buffer a reference names, or null when it names no entry of devices 1..16 (row 0
 // is not a device; anything past row 16 is not in the table).
 inline uint8_t* ValueBufferFromReference(uint32_t reference) {
-    uint32_t position = reference - 1u;  // 0 wraps round and fails the test below
-    if (position < (uint32_t)kControlCount || position >= (uint32_t)((kDeviceCount + 1) * kControlCount)) {
-        return nullptr;
-    }
-    return MappingTable[position / kControlCount][position % kControlCount].valueBuffer;
+    // Counted from device 1's first entry, so one unsigned test rejects both sides: a reference of
+    // row 0 (or 0 itself) wraps round to a number past the table's devices.
+    uint32_t position = reference - 1u - (uint32_t)kControlCount;
+    if (position >= (uint32_t)(kDeviceCount * kControlCount)) return nullptr;
+    return MappingTable[1 + position / kControlCount][position % kControlCount].valueBuffer;
 }

@@ -97,16 +97,11 @@ void LogContinuousHats(int device, const DeviceReport* now, const DeviceReport* 
     }
 }
 
-}  // namespace
-
-// Logs each control of |report| that differs from device |device|'s previous report, then a bare
-// line feed, all in one batch, and keeps |report| as the previous one; an unchanged report writes
-// nothing at all.
-void LogReportChanges(int device, const DeviceReport* report) {
-    if (device < 1 || device > kDeviceCount) return;  // no slot to compare with
-    DeviceReport* previous = &PreviousReports[device];
-    if (memcmp(report, previous, sizeof *report) == 0) return;
-
+// The lines of a report that differs from |previous|, then a bare line feed, all in one batch;
+// keeps |report| as the previous one. Out of line on purpose: the compare in LogReportChanges runs
+// for every device at every cycle and nearly always finds nothing changed, and in one function
+// with the formatting it paid the formatting's register saves every time.
+__attribute__((noinline)) void LogChangedReport(int device, const DeviceReport* report, DeviceReport* previous) {
     BatchLength = 0;
     LogAxes(device, report, previous);
     LogButtons(device, report, previous);
@@ -118,6 +113,18 @@ void LogReportChanges(int device, const DeviceReport* report) {
     Batch[BatchLength++] = '\n';
     LogBatch(Batch, BatchLength);
     memcpy(previous, report, sizeof *previous);
+}
+
+}  // namespace
+
+// Logs each control of |report| that differs from device |device|'s previous report, then a bare
+// line feed, all in one batch, and keeps |report| as the previous one; an unchanged report writes
+// nothing at all.
+void LogReportChanges(int device, const DeviceReport* report) {
+    if (device < 1 || device > kDeviceCount) return;  // no slot to compare with
+    DeviceReport* previous = &PreviousReports[device];
+    if (memcmp(report, previous, sizeof *report) == 0) return;
+    LogChangedReport(device, report, previous);
 }
 
 const DeviceReport* LastSentReport(int device) {

@@ -1,7 +1,7 @@
 // The conversions from a device's value buffers to its report's fields: axes scaled onto
 // 1..32768, button groups masked to their size, and hats either continuous (hundredths of a
 // degree) or packed 4-way codes. Plain code on purpose: the cycle's benchmark measured no saving
-// worth a second path (BENCHMARKS.md, "The cycle against its honest floor").
+// worth a second path (BENCHMARKS.md, "The conversions' plain forms").
 #include <cfloat>
 #include <cmath>
 #include <cstdint>

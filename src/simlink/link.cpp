@@ -17,7 +17,7 @@ static UINT MessageId;         // "FsasmLib:IPC", registered; 0 = none held
 static ATOM LinkAtom;          // the link name as a global atom; 0 = none held
 static HANDLE Mapping;         // the named mapping; null = none held
 static uint8_t* View;          // the whole mapping, kLinkViewSize bytes
-static uint8_t* NextWrite;     // where the next record, or the terminator, goes
+static size_t Used;            // bytes of the view before the next record, or the terminator
 static UINT SendTimeout;       // milliseconds for each send
 static int32_t SendFailureFlag;  // -1 once any send has failed this run; never cleared
 
@@ -67,7 +67,7 @@ int32_t OpenLink(void) {
     }
     View = (uint8_t*)MapViewOfFile(Mapping, FILE_MAP_WRITE, 0, 0, 0);
     if (View == nullptr) return FailOpening(GetLastError(), "Can't get a view of the mapped file");
-    NextWrite = View;
+    Used = 0;
     return 1;
 }
 
@@ -80,33 +80,49 @@ static bool ReadRequestFits(size_t used, uint32_t count) {
     return count <= room - used - kReadRequestHeader;
 }
 
+// A record that starts no further into the view than this, with at most kMaxReadCount data bytes,
+// fits with all kMaxReadCount of them and the terminator after: every record the cycle appends
+// does, since its whole block takes about a third of the view.
+static const size_t kQuickFitUsed = kLinkViewSize - kTerminatorSize - kReadRequestHeader - kMaxReadCount;
+
 // A record: kind 1, offset, count, destination, then |count| zero bytes for the host to fill.
+// The cycle appends one for every control at every cycle, so the common case costs a test and a
+// few stores: a count of at most kMaxReadCount well inside the view fits at once, and its data
+// is zeroed with one 8-byte store. The store's bytes past the record stay inside the view: the
+// next record or the terminator is written over them, or they lie past the block's end, where
+// nothing reads them. Any other record gets the full test and a zeroing of its own length.
 void AppendReadRequest(uint16_t offset, uint32_t count, uint32_t destination) {
     if (View == nullptr) return;
-    size_t used = (size_t)(NextWrite - View);
-    if (!ReadRequestFits(used, count)) return;
-    size_t record = kReadRequestHeader + (size_t)count;
-    StoreField(NextWrite, kReadRequestKind);
-    StoreField(NextWrite + 4, offset);
-    StoreField(NextWrite + 8, count);
-    StoreField(NextWrite + 12, destination);
-    memset(NextWrite + kReadRequestHeader, 0, count);
-    NextWrite += record;
+    size_t used = Used;
+    bool quick = count <= kMaxReadCount && used <= kQuickFitUsed;
+    if (!quick && !ReadRequestFits(used, count)) return;
+    uint8_t* at = View + used;
+    StoreField(at, kReadRequestKind);
+    StoreField(at + 4, offset);
+    StoreField(at + 8, count);
+    StoreField(at + 12, destination);
+    if (quick) {
+        const uint64_t zero = 0;
+        memcpy(at + kReadRequestHeader, &zero, sizeof zero);
+    } else {
+        memset(at + kReadRequestHeader, 0, count);
+    }
+    Used = used + kReadRequestHeader + count;
 }
 
 // The window thread is held for the whole exchange: with a host that hangs, ten time-outs and
 // ten pauses, about 22 s. That is the price of one thread and no queue: ticks that fall meanwhile
 // are lost, not stacked up, so the feed resumes at once with fresh values when the host answers.
 static int32_t SendRequestBlock(void) {
-    StoreField(NextWrite, 0);
+    StoreField(View + Used, 0);
     for (int attempt = 1; attempt <= kLinkSendAttempts; ++attempt) {
-        NextWrite = View;
+        Used = 0;
         DWORD_PTR answer = 0;
         LRESULT sent = SendMessageTimeoutA(TargetWindow, MessageId, (WPARAM)LinkAtom, 0, SMTO_BLOCK,
                                            SendTimeout, &answer);
         if (sent != 0 && answer == 1) {
             DecodeBlock(View, kLinkViewSize);
-            NextWrite = View;
+            Used = 0;
             return 1;
         }
         if (sent == 0) {

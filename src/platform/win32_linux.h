@@ -76,6 +76,18 @@ struct COORD {
     SHORT X, Y;
 };
 
+struct SMALL_RECT {
+    SHORT Left, Top, Right, Bottom;
+};
+
+struct CONSOLE_SCREEN_BUFFER_INFO {
+    COORD dwSize;
+    COORD dwCursorPosition;
+    WORD wAttributes;
+    SMALL_RECT srWindow;
+    COORD dwMaximumWindowSize;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -309,6 +321,9 @@ BOOL SetConsoleMode(HANDLE console, DWORD mode);
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
 BOOL SetConsoleScreenBufferSize(HANDLE console, COORD size);
 BOOL SetConsoleTitleA(LPCSTR title);
+BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
+BOOL GetConsoleScreenBufferInfo(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO* info);
+BOOL SetConsoleCursorPosition(HANDLE console, COORD position);
 
 // --- user: windows, messages, timers ---
 UINT RegisterWindowMessageA(LPCSTR name);

@@ -183,6 +183,46 @@ BOOL SetConsoleScreenBufferSize(HANDLE console, COORD size) {
     return console == kConsoleOutput;
 }
 
+// An open console's handles have a mode; anything else (a file, a pipe) is no console.
+BOOL GetConsoleMode(HANDLE console, LPDWORD mode) {
+    if (fake::CallFails("GetConsoleMode")) return FALSE;
+    if (!g_consoleOpen || (console != kConsoleInput && console != kConsoleOutput)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *mode = console == kConsoleOutput ? 0x3u : 0x1F7u;  // processed output and wrapping; the input's defaults
+    return TRUE;
+}
+
+// The buffer is 132 x 500; the cursor stands at the start of the line after the text written so
+// far (the fake keeps no screen, so a move of the cursor is journalled but moves no text).
+BOOL GetConsoleScreenBufferInfo(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO* info) {
+    if (fake::CallFails("GetConsoleScreenBufferInfo")) return FALSE;
+    if (!g_consoleOpen || console != kConsoleOutput) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> hold(g_lock);
+    int lines = 0;
+    for (char c : g_consoleText) lines += c == '\n';
+    *info = CONSOLE_SCREEN_BUFFER_INFO{};
+    info->dwSize = COORD{132, 500};
+    info->dwCursorPosition = COORD{0, (SHORT)(lines < 499 ? lines : 499)};
+    info->srWindow = SMALL_RECT{0, 0, 131, 24};
+    info->dwMaximumWindowSize = COORD{132, 60};
+    return TRUE;
+}
+
+BOOL SetConsoleCursorPosition(HANDLE console, COORD position) {
+    fake::Record("SetConsoleCursorPosition(%s,%d,%d)", HandleName(console), position.X, position.Y);
+    if (fake::CallFails("SetConsoleCursorPosition")) return FALSE;
+    if (!g_consoleOpen || console != kConsoleOutput) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return position.X >= 0 && position.X < 132 && position.Y >= 0 && position.Y < 500;
+}
+
 BOOL SetConsoleTitleA(LPCSTR title) {
     fake::Record("SetConsoleTitleA(%s)", title);
     if (fake::CallFails("SetConsoleTitleA")) return FALSE;

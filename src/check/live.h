@@ -100,6 +100,7 @@ struct WatchStats {
     uint32_t samples;
     std::vector<uint8_t> last;        // the latest bytes of the span
     std::vector<uint32_t> changes;    // per byte: samples that found it changed
+    std::vector<uint32_t> changesAlone;  // ... and the byte below it not
     std::vector<WatchWidth> widths;   // per offset, 4 entries: widths 1, 2, 4, 8
     std::vector<uint64_t> values;     // per offset and width, kWatchDistinctKept kept values
 };
@@ -112,14 +113,15 @@ struct WatchCandidate {
     int width;       // bytes: 1, 2, 4 or 8
     int kind;        // WatchKind
     uint32_t distinct;  // values taken, kWatchDistinctKept meaning that many or more
-    uint32_t changes;   // samples in which the field's lowest byte changed
+    uint32_t changes;   // samples in which the field's most changing byte changed
     int64_t lowest, highest;          // whole fields
     double realLowest, realHighest;   // kWatchReal
     std::string keyLine;  // a ready axis line, "X=0BC0,-2,0,-12000,11800"
 };
 // The fields the span's changing bytes make, each read the way its values suggest (1, 2 or 4 bytes,
 // signed where that spans less; F4 or F8 where every value reads as a plausible real number), most
-// distinct values first, then most changes, then lowest offset.
+// distinct values first, then most changes, then lowest offset. Fields side by side that always
+// change in the same readings cannot be told apart: they are taken as one.
 std::vector<WatchCandidate> RankWatchCandidates(const WatchStats* stats);
 
 // --- the rows, the frames and the end, in words and as JSON (live_print.cpp) ---

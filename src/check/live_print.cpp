@@ -49,8 +49,8 @@ std::string DeviceText(const LiveKey* key, const DeviceReport* report) {
     if (IsAxis(c)) {
         int32_t axis = *ReportAxis(&copy, c);
         if (axis == 0) return "0 (no range)";
-        // The log's centred scale, and the share of the axis's travel from its low end.
-        return Format("%d (%3.0f%%)", (int)(16384 - axis), (double)(axis - 1) * 100.0 / 32767.0);
+        // The log's centred scale, and how far along it the axis stands: 0% at -16384, 100% at 16383.
+        return Format("%d (%3.0f%%)", (int)(16384 - axis), (double)(32768 - axis) * 100.0 / 32767.0);
     }
     if (IsButtonGroup(c)) {
         int group = c - kControlBtns1;
@@ -132,7 +132,9 @@ const char* LiveKeyName(int control) {
 }
 
 std::string FormatLiveHeading(void) {
-    return Format(kRowFormat, "dev", "key", "offset", "size", "raw", "device gets", "lowest", "highest", "");
+    std::string heading = Format(kRowFormat, "dev", "key", "offset", "size", "raw", "device gets", "lowest", "highest", "");
+    while (!heading.empty() && heading.back() == ' ') heading.pop_back();
+    return heading;
 }
 
 std::string FormatLiveRow(const LiveKey* key, const DeviceReport* report) {

@@ -1,8 +1,9 @@
 // What --watch makes of a span of offsets: which bytes changed, and the fields they most likely
-// are. A lever the user moves changes a field's low byte at almost every reading and its higher
-// bytes less and less often, so a field is taken to run from a changing byte upwards while each
-// byte changes no more often than the one below; a real number is recognised by every reading of
-// its bytes being a finite number of a size a simulator gives, with its sign and exponent moving.
+// are. A number's higher byte changes with a carry from the byte below it, so in the same reading
+// as that byte; the low byte of a field of its own changes whenever its own value does, whatever
+// the byte below it does. A field is therefore taken to run from a changing byte upwards while
+// each next byte changes, and seldom alone; a real number is recognised by every reading of its
+// bytes being a finite number of a size a simulator gives, with its sign and exponent moving.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -132,6 +133,7 @@ void BeginWatch(WatchStats* stats, uint32_t from, uint32_t to) {
     stats->samples = 0;
     stats->last.assign(bytes, 0);
     stats->changes.assign(bytes, 0);
+    stats->changesAlone.assign(bytes, 0);
     stats->widths.assign(bytes * 4, WatchWidth{});
     stats->values.assign(bytes * 4 * kWatchDistinctKept, 0);
 }
@@ -139,8 +141,10 @@ void BeginWatch(WatchStats* stats, uint32_t from, uint32_t to) {
 void NoteWatchBytes(WatchStats* stats, const uint8_t* bytes) {
     uint32_t span = stats->to - stats->from;
     int first = stats->samples == 0;
-    for (uint32_t i = 0; i < span; ++i) {
-        if (!first && bytes[i] != stats->last[i]) stats->changes[i] += 1;
+    for (uint32_t i = 0; !first && i < span; ++i) {
+        if (bytes[i] == stats->last[i]) continue;
+        stats->changes[i] += 1;
+        if (i > 0 && bytes[i - 1] == stats->last[i - 1]) stats->changesAlone[i] += 1;
     }
     for (uint32_t i = 0; i < span; ++i) {
         for (int k = 0; k < 4; ++k) {
@@ -202,11 +206,12 @@ std::vector<WatchCandidate> RankWatchCandidates(const WatchStats* stats) {
             if (real) break;
         }
         if (!real) {
-            // Upwards from the changing byte while each byte changes, and no more often than the one
-            // below it: a number's higher bytes move with the carries of its lower ones.
+            // Upwards from the changing byte while the next byte changes, at most a quarter of its
+            // changes without the byte below it (a step of a whole multiple of 256, say).
             int extent = 1;
-            while (extent < 4 && o + (uint32_t)extent < stats->to && ChangesAt(stats, o + (uint32_t)extent) > 0 &&
-                   ChangesAt(stats, o + (uint32_t)extent) <= ChangesAt(stats, o + (uint32_t)extent - 1)) {
+            while (extent < 4 && o + (uint32_t)extent < stats->to) {
+                uint32_t next = o + (uint32_t)extent - stats->from;
+                if (stats->changes[next] == 0 || 4 * stats->changesAlone[next] > stats->changes[next]) break;
                 ++extent;
             }
             int width = extent == 1 ? 1 : extent == 2 ? 2 : 4;
@@ -214,11 +219,14 @@ std::vector<WatchCandidate> RankWatchCandidates(const WatchStats* stats) {
             int k = width == 1 ? 0 : width == 2 ? 1 : 2;
             const WatchWidth* w = WidthAt(stats, o, k);
             // Signed where that reading spans less: a value that crosses zero reads as a jump from
-            // near the top to near the bottom unsigned. Four bytes are read signed by the program
-            // whatever the size's sign, so values past the signed top can only be shown signed.
+            // near the top to near the bottom unsigned. Where both span alike, a wider field whose
+            // values all have the top bit set is more likely a lever below its middle than a
+            // number past 32767. Four bytes are read signed by the program whatever the size's
+            // sign, so values past the signed top can only be shown signed.
             uint64_t unsignedSpan = w->highestUnsigned - w->lowestUnsigned;
             uint64_t signedSpan = (uint64_t)w->highestSigned - (uint64_t)w->lowestSigned;
-            bool isSigned = signedSpan < unsignedSpan || (width == 4 && w->highestUnsigned > 0x7FFFFFFFu);
+            bool isSigned = signedSpan < unsignedSpan || (signedSpan == unsignedSpan && width > 1 && w->highestSigned < 0) ||
+                            (width == 4 && w->highestUnsigned > 0x7FFFFFFFu);
             c.offset = o;
             c.width = width;
             c.kind = isSigned ? kWatchSigned : kWatchUnsigned;

@@ -310,7 +310,7 @@ int RunLive(const LiveRequest* request, FILE* out) {
 
     StartedAt = GetTickCount();
     uint32_t limit = request->seconds * 1000u;
-    uint32_t lastShown = 0, nextBlock = kBlockSpacing;
+    uint32_t lastShown = 0, nextBlock = kBlockSpacing, blockExchanges = 0;
     int shownOnce = 0;
     for (;;) {
         uint32_t pollStarted = Elapsed();
@@ -332,6 +332,7 @@ int RunLive(const LiveRequest* request, FILE* out) {
         } else if (!OnConsole && !request->json && now >= nextBlock) {
             // Blocks begin with the first values: a run that waits says so once, not every second.
             if (outcome.exchanges != 0) WriteBlock();
+            blockExchanges = outcome.exchanges;
             while (nextBlock <= now) nextBlock += kBlockSpacing;
         }
         uint32_t spent = Elapsed() - pollStarted;
@@ -348,8 +349,8 @@ int RunLive(const LiveRequest* request, FILE* out) {
 
     if (OnConsole) {
         DrawFrame();
-    } else if (!request->json && outcome.exchanges != 0) {
-        WriteBlock();  // the last values, whenever the run ended
+    } else if (!request->json && outcome.exchanges != blockExchanges) {
+        WriteBlock();  // the last values, unless the last block showed them
     }
     if (request->json) {
         PrintLiveJson(request, &outcome, out);
@@ -357,6 +358,15 @@ int RunLive(const LiveRequest* request, FILE* out) {
         PrintLiveEnd(request, &outcome, out);
     }
     fflush(out);
+    // A console of its own (the tray menu's "Live values", a double-click) closes as the process
+    // ends, and the end with it: it stays until the user has read it.
+    DWORD attached[2];
+    if (OnConsole && GetConsoleProcessList(attached, 2) == 1) {
+        fputs("\nPress Enter to close this window.", out);
+        fflush(out);
+        for (int c = getchar(); c != EOF && c != '\n'; c = getchar()) {
+        }
+    }
     SetConsoleCtrlHandler(StopOnControl, FALSE);
     if (RunEnded != nullptr) SetEvent(RunEnded);
     return outcome.exchanges != 0 ? kLiveExitRead : kLiveExitNoSimulator;

@@ -324,6 +324,7 @@ BOOL SetConsoleTitleA(LPCSTR title);
 BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
 BOOL GetConsoleScreenBufferInfo(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO* info);
 BOOL SetConsoleCursorPosition(HANDLE console, COORD position);
+DWORD GetConsoleProcessList(LPDWORD processIds, DWORD count);
 
 // --- user: windows, messages, timers ---
 UINT RegisterWindowMessageA(LPCSTR name);
@@ -360,6 +361,7 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
 
 // --- kernel: processes of our own ---
 #define CREATE_NO_WINDOW 0x08000000
+#define CREATE_NEW_CONSOLE 0x00000010
 #define STARTF_USESHOWWINDOW 0x00000001
 #define STARTF_USESTDHANDLES 0x00000100
 #define STILL_ACTIVE 259

@@ -232,6 +232,17 @@ BOOL SetConsoleCursorPosition(HANDLE console, COORD position) {
     return TRUE;
 }
 
+// The processes attached to the console: the fake's console is always shared with the shell that
+// started the test, as a console in a command prompt is; none without a console.
+DWORD GetConsoleProcessList(LPDWORD processIds, DWORD count) {
+    if (!g_consoleOpen) return 0;
+    if (count >= 2) {
+        processIds[0] = 0x1000;
+        processIds[1] = 0xDAC;
+    }
+    return 2;
+}
+
 BOOL SetConsoleTitleA(LPCSTR title) {
     fake::Record("SetConsoleTitleA(%s)", title);
     if (fake::CallFails("SetConsoleTitleA")) return FALSE;

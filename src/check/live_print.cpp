@@ -82,7 +82,8 @@ std::string RangeText(const LiveKey* key, int highest) {
     return Format("%lld", (long long)(highest ? key->highest : key->lowest));
 }
 
-const char kRowFormat[] = "%3s %-6s %-6s %-4s %13s  %-24s %12s %12s  %s";
+// Within 79 columns, so a row fits the classic console's 80 without wrapping.
+const char kRowFormat[] = "%3s %-5s %-6s %-4s %10s  %-22s %9s %9s %s";
 
 void PutJsonString(FILE* out, const std::string& text) {
     fputc('"', out);

@@ -61,6 +61,29 @@ run_check "$dir" alone --live --for 2
 qm_expect_eq "--live's exit code with no simulator" "$QM_CHECK_EXIT" 3
 [ "$QM_CHECK_SECONDS" -ge 2 ] || qm_fail "--live --for 2 with no simulator ended after $QM_CHECK_SECONDS s"
 
+# A console window of its own, as the tray menu's "Live values" opens it: one table redrawn in
+# place (its title once in the console's text however many frames were drawn), and a picture of it
+# (live-console.png in the case's folder; the one in examples/ is such a picture).
+printf 'at 0 ramp 0BC0 2 -12000 11800 20000\nat 0 ramp 0BC8 1 10 200 20000\nat 0 set 0BD0 2 4660\nat 0 set 0BEC 1 1\n' \
+    >"$dir/slow.txt"
+qm_start_host "$dir" --scenario slow.txt --from-first-request
+qm_start_gui "$dir" quillmere-check.exe --live --for 30 Quillmere.ini
+QM_EXTRA_PIDS=$QM_GUI_PID
+(cd "$dir" && wine wintest.exe wait WineConsoleClass 60) >/dev/null || qm_fail "--live opened no console window"
+checker=$( (cd "$dir" && wine wintest.exe find-pid quillmere-check.exe) | tr -d '\r') || qm_fail "no process quillmere-check.exe"
+sleep 3  # frames drawn meanwhile; nothing here is timed
+(cd "$dir" && wine wintest.exe screenshot live-console.bmp WineConsoleClass) >/dev/null || qm_fail "no picture of the console"
+python3 "$QM_SOURCE/tests/e2e/lib/bmp_png.py" "$dir/live-console.bmp" "$dir/live-console.png" ||
+    qm_fail "the picture of the console did not convert"
+wine "$QM_BIN/wintest.exe" read-console "$checker" "$(qm_winpath "$dir/live-console.txt")" >/dev/null 2>&1 ||
+    qm_fail "the console's text could not be read"
+qm_expect_eq "titles in the console's text" "$(grep -c 'quillmere-check --live Quillmere.ini: every 50 ms' "$dir/live-console.txt")" 1
+grep -q '^  1 X     0BC0   -2 ' "$dir/live-console.txt" || qm_fail "no row of X in the console: $(cat "$dir/live-console.txt")"
+qm_end_started
+kill "$QM_EXTRA_PIDS" 2>/dev/null || true
+QM_EXTRA_PIDS=
+qm_wine_reset
+
 # The suggested lines, pasted into a configuration of their own, are used as written.
 tr -d '\r' <"$dir/live.txt" | sed -n '/^\[Joystick1\]$/,$p' | sed 's/   ;.*$//' >"$dir/Suggested.ini"
 (cd "$dir" && wine quillmere-check.exe Suggested.ini >suggested-check.txt 2>&1) || true
@@ -93,14 +116,14 @@ if len(blocks) < 3:
     complain("--live: %d blocks in 3 s, expected one a second and the last:\n%s" % (len(blocks), live))
 final = blocks[-1] if blocks else ""
 rows = [
-    "  1 X      0BC0   -2   %13d  %-24s %12d %12d" % (x_end, "%d (%3.0f%%)" % (x_end, (x_end + 16384) * 100 / 32767), -12000, x_end),
-    "  1 Btns1  0BD0   2            x1234  x00001234 on: 2 4 5 9 12",
-    "  2 POV1   0BEC   1                1  East                                1            1",
+    "  1 X     0BC0   -2   %10d  %-22s %9d %9d" % (x_end, "%d (%3.0f%%)" % (x_end, (x_end + 16384) * 100 / 32767), -12000, x_end),
+    "  1 Btns1 0BD0   2         x1234  x00001234 on: 2 4 5 9 12",
+    "  2 POV1  0BEC   1             1  East                           1         1",
 ]
 for row in rows:
     if row.rstrip() + "\n" not in final:
         complain("--live's last block lacks the row\n%s\nin\n%s" % (row, final))
-y_row = re.search(r"^  1 Y      0BC8   1 +(\d+)  (-?\d+) \( *\d+%\) +(\d+) +(\d+)$", final, re.M)
+y_row = re.search(r"^  1 Y     0BC8   1 +(\d+)  (-?\d+) \( *\d+%\) +(\d+) +(\d+)$", final, re.M)
 if not y_row or [int(y_row.group(i)) for i in (1, 3, 4)] != [y_end, 10, y_end]:
     complain("--live's Y row:", y_row.group(0) if y_row else None, "expected raw and highest", y_end)
 exchanges = int(re.search(r"Ended after [0-9.]+ s: (\d+) exchanges answered", live).group(1))

@@ -419,9 +419,9 @@ TEST(LiveRun, RowsAndSuggestionsFromTheSimulatorsValues) {
     EXPECT_EQ(HostCalls, 30) << run.out;
     EXPECT_NE(run.out.find("Simulator found"), std::string::npos) << run.out;
     // The last block's rows: values, what the device gets, the range seen.
-    EXPECT_NE(run.out.find("  1 X      0BC0   -2           -9100  -9100 ( 22%)                   -12000        -9100\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  1 Btns1  0BD0   2            x1234  x00001234 on: 2 4 5 9 12\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  2 POV1   0BEC   1                1  East                                1            1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  1 X     0BC0   -2        -9100  -9100 ( 22%)              -12000     -9100\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  1 Btns1 0BD0   2         x1234  x00001234 on: 2 4 5 9 12\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  2 POV1  0BEC   1             1  East                           1         1\n"), std::string::npos) << run.out;
     // The suggestions: X narrower than configured, Y reversed and narrower; Btns1 and POV1 none.
     EXPECT_NE(run.out.find("[Joystick1]\nX=0BC0,-2,0,-12000,-9100   ; seen -12000 to -9100 in 3.0 s\n"
                            "Y=0BC8,1,0,17,10   ; seen 10 to 17 in 3.0 s\n"),

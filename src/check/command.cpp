@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "check/check.h"
+#include "check/live.h"
 #include "log/log.h"
 
 namespace {
@@ -12,13 +13,15 @@ const char kUsage[] =
     "  Says, for every line of a Quillmere configuration, what the program will do with it.\n"
     "  Without FILE: Quillmere.ini in the folder of quillmere-check, the file Quillmere.exe there reads.\n"
     "  Exit code: 0 all used as written, 1 warnings or keys not used as written, 2 the file cannot\n"
-    "  be read or no device section yields a control.\n";
+    "  be read or no device section yields a control.\n"
+    "  --live and --watch FROM-TO show the simulator's values as they come (--live --help says more).\n";
 
 }  // namespace
 
 int RunCheckCommand(int argc, char** argv, const char* defaultIni,
                     void (*fullPath)(const char* path, char* out, size_t size), int (*bindDriver)(DriverTable*),
                     FILE* out) {
+    if (AsksForLive(argc, argv)) return RunLiveCommand(argc, argv, defaultIni, fullPath, out);
     int json = 0;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {

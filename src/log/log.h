@@ -54,6 +54,10 @@ int64_t ReadFineMicroseconds(void);
 // warning box titled "Quillmere Error" over BoxOwner. BusyFlag is set exactly while the box is up.
 void ReportError(int32_t code, const char* text);
 
+// Null in the program. Set, ReportError hands its text ("Error 5 reported: ...") here instead of
+// logging it and showing a box: a tool on a console that uses the link tells the user in words.
+extern void (*SayErrorInstead)(const char* report);
+
 // The reports ReportError has made this run, and the text of the last ("Error 5 reported: ..."),
 // for a glance at the program's state (the tray icon's tip). Window thread only.
 extern uint32_t ErrorsReported;

@@ -11,6 +11,7 @@ int32_t BusyFlag;
 HWND BoxOwner;
 uint32_t ErrorsReported;
 char LastErrorText[kReportTextSize];
+void (*SayErrorInstead)(const char* report);
 
 // Logs "Error %d reported: %s" (code non-zero) or "Error: %s" and shows the same text in a
 // "Quillmere Error" warning box owned by BoxOwner. The box's modal loop keeps delivering timer
@@ -24,8 +25,12 @@ void ReportError(int32_t code, const char* text) {
     FormatErrorText(report, sizeof report, code, text);
     memcpy(LastErrorText, report, sizeof LastErrorText);
     ErrorsReported += 1;
-    LogLine(report);
-    ShowWarningBox(report);
+    if (SayErrorInstead != nullptr) {
+        SayErrorInstead(report);
+    } else {
+        LogLine(report);
+        ShowWarningBox(report);
+    }
     BusyFlag = 0;
     EndBoxSpan(begun);
 }

@@ -76,6 +76,18 @@ struct COORD {
     SHORT X, Y;
 };
 
+struct SMALL_RECT {
+    SHORT Left, Top, Right, Bottom;
+};
+
+struct CONSOLE_SCREEN_BUFFER_INFO {
+    COORD dwSize;
+    COORD dwCursorPosition;
+    WORD wAttributes;
+    SMALL_RECT srWindow;
+    COORD dwMaximumWindowSize;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -309,6 +321,10 @@ BOOL SetConsoleMode(HANDLE console, DWORD mode);
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
 BOOL SetConsoleScreenBufferSize(HANDLE console, COORD size);
 BOOL SetConsoleTitleA(LPCSTR title);
+BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
+BOOL GetConsoleScreenBufferInfo(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO* info);
+BOOL SetConsoleCursorPosition(HANDLE console, COORD position);
+DWORD GetConsoleProcessList(LPDWORD processIds, DWORD count);
 
 // --- user: windows, messages, timers ---
 UINT RegisterWindowMessageA(LPCSTR name);
@@ -345,6 +361,7 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
 
 // --- kernel: processes of our own ---
 #define CREATE_NO_WINDOW 0x08000000
+#define CREATE_NEW_CONSOLE 0x00000010
 #define STARTF_USESHOWWINDOW 0x00000001
 #define STARTF_USESTDHANDLES 0x00000100
 #define STILL_ACTIVE 259

@@ -1,5 +1,5 @@
 // The tray icon's menu: show or hide the console, open the log, the configuration or the
-// program's folder, check the configuration, exit. Every path it opens or runs is made from the
+// program's folder, check the configuration, see the live values, exit. Every path it opens or runs is made from the
 // program's own path (the base name), never from anything a user or a file could write: the
 // files are opened by full path with the shell's "open", and the checker is the
 // quillmere-check.exe beside the program, its command line the two quoted paths alone (a Windows
@@ -24,6 +24,7 @@ enum {
     kCommandOpenFolder,
     kCommandCheckConfiguration,
     kCommandExit,
+    kCommandLiveValues,
     kMenuPathSize = kBaseNameSize + 32,  // the base name and the longest ending given it here
 };
 
@@ -139,6 +140,29 @@ void StartConfigurationCheck(void) {
     CheckStartedAt = GetTickCount();
 }
 
+// Opens quillmere-check --live on the configuration in a console window of its own, which the user
+// ends there (Ctrl+C or its close); the program neither waits for it nor holds on to it.
+void StartLiveValues(void) {
+    char folder[kMenuPathSize], checker[kMenuPathSize], ini[kMenuPathSize];
+    char command[2 * kMenuPathSize + 16];
+    FormatProgramFolder(folder);
+    if (snprintf(checker, sizeof checker, "%s%s", folder, kCheckerName) >= (int)sizeof checker ||
+        !FormatProgramFile(ini, ".ini")) {
+        return;  // a path this long is refused at the start already
+    }
+    snprintf(command, sizeof command, "\"%s\" --live \"%s\"", checker, ini);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(checker, command, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                        folder[0] != '\0' ? folder : nullptr, &startup, &process)) {
+        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)GetLastError());
+        return;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 void RunMenuCommand(HWND window, int command) {
     char folder[kMenuPathSize];
     switch (command) {
@@ -151,6 +175,7 @@ void RunMenuCommand(HWND window, int command) {
         OpenWithShell(window, folder[0] != '\0' ? folder : ".");
         break;
     case kCommandCheckConfiguration: StartConfigurationCheck(); break;
+    case kCommandLiveValues: StartLiveValues(); break;
     // The orderly close, as the taskbar button's Close gives it.
     case kCommandExit: PostMessageA(window, WM_CLOSE, 0, 0); break;
     default: break;  // the menu was dismissed
@@ -177,6 +202,7 @@ void OpenTrayMenu(HWND window) {
     AppendMenuA(menu, MF_STRING, kCommandOpenFolder, "Open &folder");
     AppendMenuA(menu, MF_STRING | (CheckProcess != nullptr ? MF_GRAYED : 0u), kCommandCheckConfiguration,
                 "Chec&k configuration");
+    AppendMenuA(menu, MF_STRING, kCommandLiveValues, "Live &values");
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(menu, MF_STRING, kCommandExit, "E&xit");
 

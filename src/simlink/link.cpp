@@ -10,6 +10,7 @@
 
 HWND SimulatorWindow;
 void (*OnSimulatorWindowGone)(void);
+uint32_t LinkNameNumber = 1;
 
 // The link state. The link is open exactly while View is not null.
 static HWND TargetWindow;      // where requests go; copied from SimulatorWindow at each opening
@@ -28,7 +29,7 @@ enum { kLinkNameSize = 40 };  // "FsasmLib:IPC:" + two 8-digit hex numbers + ':'
 
 // The link name, the same for the whole life of the process: the atom's name and the mapping's.
 static void FormatLinkName(char* name) {
-    snprintf(name, kLinkNameSize, "FsasmLib:IPC:%X:%X", (unsigned)GetCurrentProcessId(), 1u);
+    snprintf(name, kLinkNameSize, "FsasmLib:IPC:%X:%X", (unsigned)GetCurrentProcessId(), (unsigned)LinkNameNumber);
 }
 
 // Reports the failure (the box stays up until the user closes it), gives back everything the

@@ -32,6 +32,11 @@ extern HWND SimulatorWindow;
 // cycle whose exchange found it.
 extern void (*OnSimulatorWindowGone)(void);
 
+// The second number of the link's name (atom and mapping: "FsasmLib:IPC:<process>:<number>"); 1 in
+// the program. A tool that reads the simulator beside a running program sets its own before it
+// opens a link, so the two never share a name whatever their process ids.
+extern uint32_t LinkNameNumber;
+
 // Opens the link if it is not open: message id, atom, mapping and view, in that order. Returns 1
 // when it has just mapped a view; 0 when the link was open already, when the message could not be
 // registered (silently), or when the atom, the mapping or the view failed (reported, everything

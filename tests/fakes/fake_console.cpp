@@ -35,6 +35,10 @@ bool g_pseudoShown;
 bool g_hidden;  // ShowWindow hid the console window; a new console's window is shown
 RECT g_consoleRect = {100, 100, 700, 400};
 PHANDLER_ROUTINE g_handler;
+// The row of the buffer's 500 the cursor stands on: each line end written moves it down, until the
+// bottom row, below which the buffer scrolls; SetConsoleCursorPosition puts it anywhere.
+const int kBufferRows = 500;
+int g_cursorRow;
 
 const char* WindowName(HWND window) {
     if (window == nullptr) return "null";
@@ -112,6 +116,9 @@ BOOL WriteConsoleText(LPCVOID buffer, DWORD toWrite, LPDWORD written) {
         }
         g_consoleText.append(bytes, toWrite);
     }
+    for (const char* end = bytes + toWrite; (bytes = (const char*)memchr(bytes, '\n', (size_t)(end - bytes))) != nullptr; ++bytes) {
+        if (g_cursorRow < kBufferRows - 1) ++g_cursorRow;
+    }
     if (written != nullptr) *written = toWrite;
     return TRUE;
 }
@@ -128,6 +135,7 @@ BOOL AllocConsole(void) {
     ++g_consolesOpened;
     g_consoleText.clear();
     g_consoleText.reserve(2 * fake::kConsoleKept);
+    g_cursorRow = 0;
     g_consoleBytes = 0;
     g_consoleWrites = 0;
     return TRUE;
@@ -181,6 +189,58 @@ BOOL SetConsoleScreenBufferSize(HANDLE console, COORD size) {
     fake::Record("SetConsoleScreenBufferSize(%s,%d,%d)", HandleName(console), size.X, size.Y);
     if (fake::CallFails("SetConsoleScreenBufferSize")) return FALSE;
     return console == kConsoleOutput;
+}
+
+// An open console's handles have a mode; anything else (a file, a pipe) is no console.
+BOOL GetConsoleMode(HANDLE console, LPDWORD mode) {
+    if (fake::CallFails("GetConsoleMode")) return FALSE;
+    if (!g_consoleOpen || (console != kConsoleInput && console != kConsoleOutput)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *mode = console == kConsoleOutput ? 0x3u : 0x1F7u;  // processed output and wrapping; the input's defaults
+    return TRUE;
+}
+
+// The buffer is 132 x 500; the cursor's row as written text and moves leave it (the fake keeps the
+// text as a stream, not as a screen, and no column).
+BOOL GetConsoleScreenBufferInfo(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO* info) {
+    if (fake::CallFails("GetConsoleScreenBufferInfo")) return FALSE;
+    if (!g_consoleOpen || console != kConsoleOutput) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> hold(g_lock);
+    *info = CONSOLE_SCREEN_BUFFER_INFO{};
+    info->dwSize = COORD{132, (SHORT)kBufferRows};
+    info->dwCursorPosition = COORD{0, (SHORT)g_cursorRow};
+    info->srWindow = SMALL_RECT{0, 0, 131, 24};
+    info->dwMaximumWindowSize = COORD{132, 60};
+    return TRUE;
+}
+
+BOOL SetConsoleCursorPosition(HANDLE console, COORD position) {
+    fake::Record("SetConsoleCursorPosition(%s,%d,%d)", HandleName(console), position.X, position.Y);
+    if (fake::CallFails("SetConsoleCursorPosition")) return FALSE;
+    if (!g_consoleOpen || console != kConsoleOutput) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (position.X < 0 || position.X >= 132 || position.Y < 0 || position.Y >= kBufferRows) return FALSE;
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_cursorRow = position.Y;
+    return TRUE;
+}
+
+// The processes attached to the console: the fake's console is always shared with the shell that
+// started the test, as a console in a command prompt is; none without a console.
+DWORD GetConsoleProcessList(LPDWORD processIds, DWORD count) {
+    if (!g_consoleOpen) return 0;
+    if (count >= 2) {
+        processIds[0] = 0x1000;
+        processIds[1] = 0xDAC;
+    }
+    return 2;
 }
 
 BOOL SetConsoleTitleA(LPCSTR title) {

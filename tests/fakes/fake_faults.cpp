@@ -39,6 +39,9 @@ Entry g_table[] = {
     {"SetConsoleCtrlHandler", false},
     {"SetConsoleScreenBufferSize", false},
     {"SetConsoleTitleA", false},
+    {"GetConsoleMode", false},            // FALSE: no console
+    {"GetConsoleScreenBufferInfo", false},
+    {"SetConsoleCursorPosition", false},
     {"GetSystemMenu", false},             // null
     {"DeleteMenu", false},
     {"GetClassNameA", false},             // 0

@@ -104,7 +104,8 @@ TEST_P(Opening, IsAsTheDocumentationAsksAndChangesNothingWhenDismissed) {
         {"&Hide console", 0, false, false}, {"", 0, false, true},
         {"Open &log", 0, false, false},     {"Open &configuration", 0, false, false},
         {"Open &folder", 0, false, false},  {"Chec&k configuration", 0, false, false},
-        {"", 0, false, true},               {"E&xit", 0, false, false},
+        {"Live &values", 0, false, false},  {"", 0, false, true},
+        {"E&xit", 0, false, false},
     };
     const std::vector<fake::MenuItem>& menu = fake::LastMenuShown();
     ASSERT_EQ(menu.size(), expected.size()) << Describe(menu);
@@ -322,7 +323,7 @@ TEST_P(InATerminal, TheMenuOffersNoShowOrHide) {
     fake::SetPseudoConsole(c.pseudo, c.shown);
     EXPECT_EQ(RunWithClick(1000, "Hide console"), 0);
     const std::vector<fake::MenuItem>& menu = fake::LastMenuShown();
-    ASSERT_EQ(menu.size(), 6u) << Describe(menu);
+    ASSERT_EQ(menu.size(), 7u) << Describe(menu);
     EXPECT_EQ(menu[0].text, "Open &log");
     for (const fake::MenuItem& item : menu) EXPECT_EQ(item.text.find("console"), std::string::npos) << item.text;
     EXPECT_EQ(fake::CountCalls("ShowWindow(0xc0450"), 0);
@@ -442,6 +443,39 @@ TEST_P(CheckFails, IsSaidInABoxAndTheLogAndOpensNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckFails, testing::ValuesIn(kCheckFailures),
                          [](const testing::TestParamInfo<CheckFailure>& info) { return std::string(info.param.name); });
+
+// --- live values ---
+
+// quillmere-check --live on the configuration, by its full path, in a console window of its own;
+// the program keeps no handle of it and feeds on. Without the checker: a box and a log line.
+TEST_F(Check, LiveValuesRunsTheCheckerLiveInAConsoleOfItsOwn) {
+    PlaceChecker();
+    fake::SetChildRun("", UINT32_MAX, 0);  // it runs until the user ends it
+    fake::SetDispatchHook(NoteCheckStartAt);
+    EXPECT_EQ(RunWithClick(1000, "Live values"), 0);
+    ASSERT_EQ(fake::ChildrenStarted().size(), 1u);
+    const fake::ChildProcess& child = fake::ChildrenStarted()[0];
+    EXPECT_EQ(child.application, Checker());
+    EXPECT_EQ(child.commandLine, "\"" + Checker() + "\" --live \"" + base_ + ".ini\"");
+    EXPECT_FALSE(child.inheritHandles);
+    EXPECT_EQ(child.creationFlags, (DWORD)CREATE_NEW_CONSOLE);
+    EXPECT_EQ(child.currentDirectory, Folder());
+    EXPECT_EQ(child.startupFlags, 0u);
+    EXPECT_EQ(child.outputFile, "");
+    EXPECT_GT(fake::DriverCallCount("UpdateVJD") - g_updatesAtCheckStart, 10) << "the feed waited for it";
+    EXPECT_EQ(fake::CountCalls("MessageBoxA("), 0);
+    EXPECT_EQ(fake::CountCalls("TerminateProcess("), 0);
+    EXPECT_EQ(fake::CountCalls("ShellExecuteA("), 0);
+}
+
+TEST_F(Check, LiveValuesWithoutTheCheckerIsSaidInABoxAndTheLog) {
+    EXPECT_EQ(RunWithClick(1000, "Live values"), 0);
+    std::string text = "Could not run " + Checker() + ": error 2";
+    std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("," + text + ",Quillmere Error,"), std::string::npos) << boxes[0];
+    EXPECT_EQ(Occurrences(Log(), ": " + text + "\r\n"), 1) << Log();
+}
 
 // --- exit ---
 

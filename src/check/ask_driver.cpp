@@ -1,20 +1,52 @@
 // The driver's side of a check: what each device the configuration feeds is to the driver, asked
-// through the program's own comparison, so the checker says what the program will log.
+// through the program's own comparison, so the checker says what the program will log. The driver
+// keeps one owner per device for the whole machine, so a checker run while the program feeds sees
+// the program's devices held by another process: by the program that reads the file checked, they
+// are fed as configured.
 #include <cstring>
 
 #include "check/check.h"
+#include "config/paths.h"
 #include "log/log.h"
 #include "log/log_line.h"
+#include "platform/ascii.h"
 
 namespace {
 
 enum { kStatusFree = 1, kStatusBusy = 2, kStatusMissing = 3 };
 
-void AskDevice(const DriverTable* driver, int device, DriverDeviceReport* report) {
+// Whether two paths name the same file as Windows compares paths: letters without regard to
+// case, '/' as '\\'. Bytes outside ASCII are compared as they stand.
+bool SamePath(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        char x = *a == '/' ? '\\' : AsciiLower(*a);
+        char y = *b == '/' ? '\\' : AsciiLower(*b);
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}
+
+// Whether the program at |program| (a full path) reads the configuration at |ini|: the program
+// names its configuration after itself, its path up to the extension and ".ini" (paths.h), so
+// Quillmere.exe reads the Quillmere.ini beside it and a copy in another folder reads another file.
+bool ReadsConfiguration(const char* program, const char* ini) {
+    size_t name = FileNameStart(program);
+    const char* dot = strrchr(program + name, '.');
+    if (dot == nullptr) return false;  // the program finds no base name, and reads no file
+    size_t base = (size_t)(dot - program);
+    char read[kBaseNameSize];
+    if (base + sizeof ".ini" > sizeof read) return false;
+    memcpy(read, program, base);
+    memcpy(read + base, ".ini", sizeof ".ini");
+    return SamePath(read, ini);
+}
+
+void AskDevice(const DriverTable* driver, int device, const char* ini, DriverDeviceReport* report) {
     report->device = device;
     report->status = driver->GetVJDStatus((uint32_t)device);
     report->ownerPid = 0;
     report->ownerError = 0;
+    report->fedByProgram = 0;
     report->capabilities = JoystickCapabilities{};
     if (report->status == kStatusBusy && driver->GetOwnerPid != nullptr) {
         int32_t pid = driver->GetOwnerPid((uint32_t)device);
@@ -25,6 +57,7 @@ void AskDevice(const DriverTable* driver, int device, DriverDeviceReport* report
             const char* name = ReadProgramName(pid, path, sizeof path, &error);
             if (name != nullptr) report->ownerName = name;
             report->ownerError = error;
+            report->fedByProgram = name != nullptr && ReadsConfiguration(path, ini);
         }
     }
     if (report->status == kStatusMissing) return;
@@ -64,8 +97,9 @@ void AskDriver(const DriverTable* driver, const char* notAsked, CheckResult* res
             if (!((result->configuredMask >> (d - 1)) & 1u)) continue;
             report->devices.emplace_back();
             DriverDeviceReport* device = &report->devices.back();
-            AskDevice(driver, d, device);
-            if (device->status == kStatusBusy || device->status == kStatusMissing || !device->findings.empty()) {
+            AskDevice(driver, d, result->path.c_str(), device);
+            if ((device->status == kStatusBusy && !device->fedByProgram) || device->status == kStatusMissing ||
+                !device->findings.empty()) {
                 wrong = 1;
             }
         }

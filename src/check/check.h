@@ -105,6 +105,8 @@ struct DriverDeviceReport {
     int32_t ownerPid;           // held by another: its process, 0 when the driver cannot tell
     std::string ownerName;      // that process's program's file name; empty when it cannot be read
     uint32_t ownerError;        // why it cannot
+    int fedByProgram;           // that process runs the program that reads the file checked: it is
+                                // fed as configured, no finding
     JoystickCapabilities capabilities;  // asked of a device the driver has; known 0 otherwise
     std::vector<std::string> findings;  // the program's line for each key the device cannot take
 };
@@ -120,6 +122,7 @@ struct DriverReport {
 };
 
 struct CheckResult {
+    std::string path;                   // the file checked, as the profile calls took it
     int readable;                       // 0: the file could not be read; nothing else is set
     std::string problem;                // why it could not
     int sectionLine[kDeviceCount + 1];  // the line of each device's section read; 0: none
@@ -171,7 +174,9 @@ int CheckConfiguration(const char* path, CheckResult* result);
 // Asks |driver| (null: not asked, for the reason |notAsked|) about every device |result| finds
 // fed: its status, its owner, what it has and what of its configuration it cannot take, with the
 // program's own words for it; and the two versions. Any of it that keeps the program from feeding a
-// device as configured raises an exit code of 0 to 1. Reads the mapping table as the check left it.
+// device as configured raises an exit code of 0 to 1. A device held by the program that reads the
+// file checked (the Quillmere.exe beside Quillmere.ini) is fed by it: it is compared as a free one
+// and is no finding. Reads the mapping table as the check left it.
 void AskDriver(const DriverTable* driver, const char* notAsked, CheckResult* result);
 
 // The findings as a text for people, and as JSON for other tools. |shownName| is the file as the

@@ -471,6 +471,7 @@ void Summarize(void) {
 
 int CheckConfiguration(const char* path, CheckResult* result) {
     *result = CheckResult{};
+    result->path = path;
     Result = result;
     // The profile calls name the file by IniPath; a path that does not fit would name another.
     DWORD attributes = GetFileAttributesA(path);

@@ -204,8 +204,16 @@ std::string CapabilityText(const JoystickCapabilities* c) {
     return text;
 }
 
+// A device held by the program that reads the file checked: what the status is to it, in the
+// text's status line and the JSON's "status".
+const char kFedByProgram[] = "fed by the running Quillmere";
+
 // The device's status line after "device N: ".
 std::string StatusText(const DriverDeviceReport* d) {
+    if (d->fedByProgram) {
+        return std::string(kFedByProgram) + " (process " + std::to_string(d->ownerPid) + "); " +
+               CapabilityText(&d->capabilities);
+    }
     if (d->status == 2 && d->ownerPid > 0) {
         char text[kLogTextSize];
         FormatDeviceOwnerText(text, sizeof text, d->device, d->ownerPid,
@@ -249,7 +257,7 @@ void PrintDriver(const DriverReport* driver, FILE* out) {
         fprintf(out, "  device %d: ", d.device);
         PutText(out, StatusText(&d));
         fputc('\n', out);
-        if (d.status != 1 && d.status != 3 && d.capabilities.known != 0) fprintf(out, "    %s\n", CapabilityText(&d.capabilities).c_str());
+        if (d.status != 1 && d.status != 3 && !d.fedByProgram && d.capabilities.known != 0) fprintf(out, "    %s\n", CapabilityText(&d.capabilities).c_str());
         for (const std::string& finding : d.findings) {
             fputs("    ", out);
             PutText(out, finding);
@@ -378,7 +386,7 @@ void PrintJsonDriver(const DriverReport* driver, FILE* out) {
     fputs(", \"devices\": [", out);
     for (const DriverDeviceReport& d : driver->devices) {
         fprintf(out, "%s\n    {\"device\": %d, \"status\": \"%s\", \"owner\": ", &d == &driver->devices.front() ? "" : ",",
-                d.device, DeviceStatusName(d.status));
+                d.device, d.fedByProgram ? kFedByProgram : DeviceStatusName(d.status));
         if (d.ownerPid > 0) {
             fprintf(out, "{\"pid\": %d, \"name\": ", (int)d.ownerPid);
             if (d.ownerName.empty()) {

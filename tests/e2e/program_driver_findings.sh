@@ -58,9 +58,11 @@ finish_case() {
 # --- a current library
 current=$(qm_program_case program_driver_findings)
 lay_out "$current" "$QM_BIN/vJoyInterface.dll"
-run_case "$current"
 # quillmere-check beside the same library and settings, while the owner runs, in a folder of its
-# own (the stand-in journals beside itself): it says what the program logged, and the owner.
+# own (the stand-in journals beside itself): it says what the program will log, and the owner. It
+# runs before the program: the driver's holding is the machine's, so once this case's program
+# feeds device 1, a checker in another folder finds it held by that program
+# (wine.check_while_feeding).
 check="$current/check"
 mkdir -p "$check"
 cp "$QM_BIN/quillmere-check.exe" "$current/vJoyInterface.dll" "$current/vJoyInterface.settings" \
@@ -71,6 +73,7 @@ qm_expect_eq "the checker's exit code with the driver's findings" "$rc" 1
 rc=0
 (cd "$check" && wine quillmere-check.exe --json >report.json 2>>report.stderr) || rc=$?
 qm_expect_eq "the checker's exit code with the driver's findings, JSON" "$rc" 1
+run_case "$current"
 # Device 1 gains a T axis it lacks: checked again at the load that reads it.
 printf '%s' "$ini" | sed 's/^Z=3002,2,0,0,65535$/&\nT=3006,2,0,0,65535/' | qm_write_file "$current/Quillmere.ini"
 qm_wait "$current" 60 "device 1 checked again" '"vJoy device 1 lacks axis T (dial); it has X Y" in texts'

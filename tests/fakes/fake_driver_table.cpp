@@ -80,6 +80,9 @@ bool ValidDevice(uint32_t device) { return device >= 1 && device <= (uint32_t)fa
 // A device the driver knows: a valid number whose status is not "missing".
 bool DeviceThere(uint32_t device) { return ValidDevice(device) && g_status[device] != 3; }
 
+// The driver takes a report, or a reset, only from the feeder that holds the device.
+BOOL HeldByCaller(uint32_t device) { return ValidDevice(device) && g_status[device] == 0 ? TRUE : FALSE; }
+
 // Counts the call, calls the hook.
 void Enter(DriverCall call, uint32_t device) {
     PrepareDevices();
@@ -102,7 +105,9 @@ int32_t DRIVER_CALL FakeStatus(uint32_t device) {
 
 BOOL DRIVER_CALL FakeAcquire(uint32_t device) {
     Enter(kAcquire, device);
-    BOOL result = ValidDevice(device) ? g_acquireResult[device] : FALSE;
+    // The driver hands a device only to the first feeder: one another holds, or one it does not
+    // have, is refused whatever the scripted result.
+    BOOL result = ValidDevice(device) && (g_status[device] == 0 || g_status[device] == 1) ? g_acquireResult[device] : FALSE;
     if (result && g_status[device] == 1) g_status[device] = 0;
     if (g_journal) fake::Record("AcquireVJD(%u)=%d", (unsigned)device, result);
     return result;
@@ -117,7 +122,7 @@ void DRIVER_CALL FakeRelinquish(uint32_t device) {
 BOOL DRIVER_CALL FakeReset(uint32_t device) {
     Enter(kReset, device);
     if (g_journal) fake::Record("ResetVJD(%u)", (unsigned)device);
-    return TRUE;
+    return HeldByCaller(device);
 }
 
 BOOL DRIVER_CALL FakeUpdate(uint32_t device, void* report) {
@@ -130,7 +135,7 @@ BOOL DRIVER_CALL FakeUpdate(uint32_t device, void* report) {
         memcpy(record.bytes, report, sizeof record.bytes);
         g_updates.push_back(record);
     }
-    return TRUE;
+    return HeldByCaller(device);
 }
 
 BOOL DRIVER_CALL FakeAxisExist(uint32_t device, uint32_t usage) {

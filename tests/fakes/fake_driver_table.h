@@ -63,7 +63,10 @@ void SetDriverEnabled(BOOL enabled);
 // free device's status to 0 (held by the caller); RelinquishVJD turns 0 back to 1.
 void SetDeviceStatus(int device, int32_t status);
 int32_t DeviceStatus(int device);
-// What AcquireVJD answers for |device| (default TRUE).
+// What AcquireVJD answers for |device| while its status is 0 or 1 (default TRUE); a device held
+// by another feeder (2) or missing (3) is refused whatever this says. ResetVJD and UpdateVJD
+// answer TRUE only for a device of status 0 (held by the caller), as the driver takes reports
+// only from a device's owner.
 void SetAcquireResult(int device, BOOL result);
 
 // The axes device |device| has, by HID usage: bit i for usage 0x30 + i (default 0xFF, all eight).

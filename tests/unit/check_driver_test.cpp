@@ -3,6 +3,7 @@
 // in text and JSON, the program's own lines for what a device lacks, and the exit code.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,6 +34,22 @@ struct DriverCase {
 };
 
 void Nothing() {}
+
+// The path of the program that reads the file checked: Quillmere.exe beside it.
+std::string ProgramBesideFile() { return fake::TempPath("Quillmere.exe"); }
+
+// The same path as Windows may spell it too: other letter case, backslashes.
+std::string ProgramBesideFileSpeltOtherwise() {
+    std::string path = ProgramBesideFile();
+    for (char& c : path) c = c == '/' ? '\\' : (char)toupper((unsigned char)c);
+    return path;
+}
+
+void HeldByProcess(int device, int32_t pid, const std::string& program) {
+    fake::SetDeviceStatus(device, 2);
+    fake::SetDeviceOwner(device, pid);
+    fake::SetProcess((uint32_t)pid, program);
+}
 
 const DriverCase kCases[] = {
     {"Native", Nothing, false, 0,
@@ -86,6 +103,65 @@ const DriverCase kCases[] = {
          "\n  device 2: held by process 4343 (its program's name cannot be read: error 87): Quillmere cannot feed "
          "it while that program holds it\n    " + kEveryPart + "\n",
      {"\"owner\": {\"pid\": 4343, \"name\": null, \"error\": 87}"}},
+    // The checker run while the program feeds: the driver holds the program's devices for it alone.
+    {"FedByTheRunningProgram", [] { HeldByProcess(1, 4242, ProgramBesideFile()); }, true, 0,
+     kVersions + "  device 1: fed by the running Quillmere (process 4242); " + kEveryPart + "\n  device 2: free; " +
+         kEveryPart + "\n",
+     {"{\"device\": 1, \"status\": \"fed by the running Quillmere\", \"owner\": {\"pid\": 4242, \"name\": "
+      "\"Quillmere.exe\"}, \"axes\": [\"X\", \"Y\", \"Z\", \"R\", \"U\", \"V\", \"S\", \"T\"], \"buttons\": 128, "
+      "\"continuousHats\": 4, \"fourWayHats\": 4, \"findings\": []}"}},
+    {"FedByTheRunningProgramSpeltOtherwise",
+     [] {
+         HeldByProcess(1, 4242, ProgramBesideFileSpeltOtherwise());
+         fake::SetDeviceStatus(2, 2);
+         fake::SetDeviceOwner(2, 4242);
+     },
+     true, 0,
+     kVersions + "  device 1: fed by the running Quillmere (process 4242); " + kEveryPart +
+         "\n  device 2: fed by the running Quillmere (process 4242); " + kEveryPart + "\n",
+     {"{\"device\": 2, \"status\": \"fed by the running Quillmere\", \"owner\": {\"pid\": 4242, \"name\": "
+      "\"QUILLMERE.EXE\"}"}},
+    // What the device lacks is said as for a free one, and is a finding.
+    {"FedByTheRunningProgramLackingAnAxis",
+     [] {
+         HeldByProcess(1, 4242, ProgramBesideFile());
+         fake::SetDeviceAxes(1, 0x0B);  // X, Y and R (usage 0x33)
+     },
+     true, 1,
+     kVersions + "  device 1: fed by the running Quillmere (process 4242); axes X Y U, 128 buttons, 4 continuous "
+                 "hats, 4 4-way hats\n    vJoy device 1 lacks axis Z; it has X Y U\n  device 2: free; " +
+         kEveryPart + "\n",
+     {"\"status\": \"fed by the running Quillmere\"", "\"findings\": [\"vJoy device 1 lacks axis Z; it has X Y U\"]"}},
+    // Another copy of the program, in another folder, feeds from another file: a program like any other.
+    {"HeldByACopyInAnotherFolder", [] { HeldByProcess(2, 4242, "C:\\Elsewhere\\Quillmere.exe"); }, true, 1,
+     kVersions + "  device 1: free; " + kEveryPart +
+         "\n  device 2: held by process 4242 (Quillmere.exe): Quillmere cannot feed it while that program holds "
+         "it\n    " + kEveryPart + "\n",
+     {"\"status\": \"held by another feeder\", \"owner\": {\"pid\": 4242, \"name\": \"Quillmere.exe\"}"}},
+    // Beside the file, but named otherwise: it reads a file of its own name.
+    {"HeldByAProgramOfAnotherNameBesideIt",
+     [] { HeldByProcess(2, 4242, fake::TempPath("Quillmere-test.exe")); }, true, 1,
+     kVersions + "  device 1: free; " + kEveryPart +
+         "\n  device 2: held by process 4242 (Quillmere-test.exe): Quillmere cannot feed it while that program "
+         "holds it\n    " + kEveryPart + "\n",
+     {"\"status\": \"held by another feeder\", \"owner\": {\"pid\": 4242, \"name\": \"Quillmere-test.exe\"}"}},
+    // A driver that names process 0 cannot tell the owner: no process is asked for.
+    {"HeldByOwnerPidZero",
+     [] {
+         fake::SetDeviceStatus(2, 2);
+         fake::SetDeviceOwner(2, 0);
+     },
+     true, 1,
+     kVersions + "  device 1: free; " + kEveryPart +
+         "\n  device 2: held by another feeder: Quillmere cannot feed it while that program holds it\n    " +
+         kEveryPart + "\n",
+     {"{\"device\": 2, \"status\": \"held by another feeder\", \"owner\": null, \"axes\": [\"X\""}},
+    // The versions alone: every device as configured, and still a finding.
+    {"VersionMismatchAlone", [] { fake::SetDriverVersions(0x0218, 0x0219); }, true, 1,
+     std::string("  vJoyInterface.dll is version 0x0218, the driver 0x0219: use the vJoyInterface.dll installed "
+                 "with the driver\n") +
+         "  device 1: free; " + kEveryPart + "\n  device 2: free; " + kEveryPart + "\n",
+     {"\"versions\": {\"library\": \"0x0218\", \"driver\": \"0x0219\", \"match\": false}", "\"findings\": []"}},
     {"DeviceMissing", [] { fake::SetDeviceStatus(2, 3); }, true, 1,
      kVersions + "  device 1: free; " + kEveryPart + "\n  device 2: missing: set it up in the driver's configuration tool\n",
      {"{\"device\": 2, \"status\": \"missing\", \"owner\": null, \"axes\": null, \"buttons\": null"}},
@@ -113,7 +189,7 @@ class CheckDriver : public testing::TestWithParam<DriverCase> {};
 
 // Runs the command on the configuration; its output and exit code.
 int RunCommand(bool json, bool bind, std::string* output) {
-    std::string path = fake::TempPath("driver.ini");
+    std::string path = fake::TempPath("Quillmere.ini");
     fake::WriteTextFile(path, kIni);
     std::vector<char*> argv = {const_cast<char*>("quillmere-check")};
     if (json) argv.push_back(const_cast<char*>("--json"));

@@ -46,9 +46,20 @@ void ReadSettings(StandinSettings* settings);
 // The settings as the last call read them; every exported function reads them through here.
 StandinSettings* CurrentSettings(void);
 
-// Whether this process holds |device| (a free device it acquired and has not given back).
-bool HoldsDevice(uint32_t device);
 bool ValidDevice(uint32_t device);
+
+// Who holds each device, for every process on the machine (standin_holding.cpp): a device is held
+// by the one process that acquired it until that process gives it back or ends.
+enum { kHeldByNone, kHeldByCaller, kHeldByOther };
+// Who holds |device|, and in |pid| the owner's process id (0: none).
+int DeviceHolder(uint32_t device, uint32_t* pid);
+// Makes this process the owner of |device| unless another running process is. Returns whether
+// this process holds it now.
+bool TakeDevice(uint32_t device);
+// The device is free again if this process held it; nothing otherwise.
+void GiveBackDevice(uint32_t device);
+// Whether this process holds |device|.
+bool HoldsDevice(uint32_t device);
 
 // Appends one line to vJoyInterface.journal beside the library: milliseconds, function, device
 // (or "-"), result (or "-"), and for a report its bytes in hexadecimal, or for an inquiry the

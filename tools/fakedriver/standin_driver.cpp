@@ -1,8 +1,10 @@
 // The six functions every driver library exports, those the program cannot do without. Answers
 // come from the settings file, re-read at every vJoyEnabled so a test can change them while the
-// program runs; holding is modelled only as far as a feeder sees it: a free device that this
-// process acquires reports status 0 until it is given back. The inquiries of newer libraries are
-// in standin_inquiries.cpp, which the build of an older library leaves out.
+// program runs. Holding is the machine's, as the real driver keeps it (standin_holding.cpp): a free
+// device one process acquires is status 0 to it and 2 (another feeder) to every other process
+// until it is given back or its owner ends, and only its owner's reports are taken. A status the
+// settings force is answered as it stands. The inquiries of newer libraries are in
+// standin_inquiries.cpp, which the build of an older library leaves out.
 #include <windows.h>
 
 #include <cstdint>
@@ -14,7 +16,6 @@ namespace {
 
 StandinSettings Settings;
 int SettingsRead;
-bool Held[kStandinDevices + 1];
 
 void EnsureSettings() {
     if (!SettingsRead) {
@@ -38,8 +39,6 @@ StandinSettings* CurrentSettings(void) {
     return &Settings;
 }
 
-bool HoldsDevice(uint32_t device) { return ValidDevice(device) && Held[device]; }
-
 bool ValidDevice(uint32_t device) { return device >= 1 && device <= kStandinDevices; }
 
 STANDIN_EXPORT BOOL DRIVER_CALL vJoyEnabled(void) {
@@ -57,7 +56,12 @@ STANDIN_EXPORT int32_t DRIVER_CALL GetVJDStatus(uint32_t device) {
     int32_t status = 3;
     if (ValidDevice(device)) {
         status = Settings.status[device];
-        if (status == 1 && Held[device]) status = 0;
+        uint32_t owner = 0;
+        if (status == 1) {
+            int holder = DeviceHolder(device, &owner);
+            if (holder == kHeldByCaller) status = 0;
+            if (holder == kHeldByOther) status = 2;
+        }
     }
     JournalCall("GetVJDStatus", device, status, NULL);
     return status;
@@ -68,28 +72,28 @@ STANDIN_EXPORT BOOL DRIVER_CALL AcquireVJD(uint32_t device) {
     BOOL result = FALSE;
     if (ValidDevice(device) && Settings.acquire[device] &&
         (Settings.status[device] == 0 || Settings.status[device] == 1)) {
-        Held[device] = true;
-        result = TRUE;
+        // A status of 0 the settings force says the caller holds it already.
+        result = TakeDevice(device) || Settings.status[device] == 0 ? TRUE : FALSE;
     }
     JournalCall("AcquireVJD", device, result, NULL);
     return result;
 }
 
 STANDIN_EXPORT void DRIVER_CALL RelinquishVJD(uint32_t device) {
-    if (ValidDevice(device)) Held[device] = false;
+    GiveBackDevice(device);
     char deviceText[16];
     snprintf(deviceText, sizeof deviceText, "%u", (unsigned)device);
     AppendJournal("RelinquishVJD", deviceText, "-", NULL);
 }
 
 STANDIN_EXPORT BOOL DRIVER_CALL ResetVJD(uint32_t device) {
-    BOOL result = ValidDevice(device) ? TRUE : FALSE;
+    BOOL result = HoldsDevice(device) ? TRUE : FALSE;
     JournalCall("ResetVJD", device, result, NULL);
     return result;
 }
 
 STANDIN_EXPORT BOOL DRIVER_CALL UpdateVJD(uint32_t device, void* report) {
-    BOOL result = ValidDevice(device) && report != NULL ? TRUE : FALSE;
+    BOOL result = HoldsDevice(device) && report != NULL ? TRUE : FALSE;
     JournalCall("UpdateVJD", device, result, report ? (const uint8_t*)report : NULL);
     return result;
 }

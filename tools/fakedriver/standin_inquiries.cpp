@@ -51,14 +51,19 @@ STANDIN_EXPORT int32_t DRIVER_CALL GetVJDContPovNumber(uint32_t device) {
     return AnswerCount("GetVJDContPovNumber", device, CurrentSettings()->continuousHats);
 }
 
-// The owner: this process for a device it holds, the configured process for one another feeder
-// holds (status 2), and no owner known (-1) otherwise.
+// The owner: this process for a device it holds; for a status 2 the settings force, the process
+// they name; for a device whose holding is the machine's (status 1 in the settings), the process
+// that holds it; no owner known (-1) otherwise.
 STANDIN_EXPORT int32_t DRIVER_CALL GetOwnerPid(uint32_t device) {
     int32_t owner = -1;
-    if (HoldsDevice(device)) {
-        owner = (int32_t)GetCurrentProcessId();
+    uint32_t pid = 0;
+    int holder = DeviceHolder(device, &pid);
+    if (holder == kHeldByCaller) {
+        owner = (int32_t)pid;
     } else if (DeviceThere(device) && CurrentSettings()->status[device] == 2) {
         owner = CurrentSettings()->owner[device];
+    } else if (DeviceThere(device) && CurrentSettings()->status[device] == 1 && holder == kHeldByOther) {
+        owner = (int32_t)pid;
     }
     return JournalCount("GetOwnerPid", device, owner);
 }

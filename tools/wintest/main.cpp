@@ -15,7 +15,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"watch-boxes", "watch-boxes FILE [DELAY_MS] [SECONDS] [TIMES_FILE]", RunWatchBoxes},
-    {"close", "close CLASS", RunClose},
+    {"close", "close CLASS [PID]", RunClose},
     {"wait", "wait CLASS SECONDS", RunWait},
     {"read-console", "read-console PID FILE", RunReadConsole},
     {"find-pid", "find-pid EXE_NAME", RunFindPid},

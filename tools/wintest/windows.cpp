@@ -7,14 +7,40 @@
 
 #include "wintest.h"
 
-// close CLASS: posts WM_CLOSE to the first top-level window of CLASS, as a user closing it
-// would. Exit 1 when there is none.
+// The first top-level window of |className| that process |pid| owns, for EnumWindows.
+struct WindowOfProcess {
+    const char* className;
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindWindowOfProcess(HWND window, LPARAM param) {
+    WindowOfProcess* wanted = (WindowOfProcess*)param;
+    char name[256];
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != wanted->pid || GetClassNameA(window, name, sizeof name) == 0 || lstrcmpA(name, wanted->className) != 0) {
+        return TRUE;
+    }
+    wanted->found = window;
+    return FALSE;
+}
+
+// close CLASS [PID]: posts WM_CLOSE to the first top-level window of CLASS (of process PID, when
+// given: one of two copies of a program), as a user closing it would. Exit 1 when there is none.
 int RunClose(int argc, char** argv) {
     if (argc < 1) {
-        fprintf(stderr, "usage: wintest close CLASS\n");
+        fprintf(stderr, "usage: wintest close CLASS [PID]\n");
         return 2;
     }
-    HWND window = FindWindowA(argv[0], nullptr);
+    HWND window = nullptr;
+    if (argc >= 2) {
+        WindowOfProcess wanted = {argv[0], (DWORD)strtoul(argv[1], nullptr, 10), nullptr};
+        EnumWindows(FindWindowOfProcess, (LPARAM)&wanted);
+        window = wanted.found;
+    } else {
+        window = FindWindowA(argv[0], nullptr);
+    }
     if (window == nullptr) {
         fprintf(stderr, "wintest: no window of class %s\n", argv[0]);
         return 1;

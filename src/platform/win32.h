@@ -16,6 +16,8 @@
 // shell's file opening may use; the lean <windows.h> leaves both headers out.
 #include <objbase.h>
 #include <shellapi.h>
+// LoadIconMetric, the notification area's icon at the size the system shows it.
+#include <commctrl.h>
 #else
 #include "platform/win32_linux.h"
 #endif

@@ -33,7 +33,11 @@ typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
+typedef wchar_t WCHAR;  // 16 bits on Windows; here only ASCII names pass through it
+typedef const WCHAR* PCWSTR;
 typedef DWORD* LPDWORD;
+typedef SIZE_T* PSIZE_T;
+typedef void* PVOID;
 
 typedef void* HANDLE;
 struct HWND__;
@@ -255,6 +259,10 @@ typedef SRWLOCK* PSRWLOCK;
 #define CTRL_LOGOFF_EVENT 5
 #define CTRL_SHUTDOWN_EVENT 6
 
+// --- kernel: the error mode ---
+#define SEM_FAILCRITICALERRORS 0x0001
+UINT SetErrorMode(UINT mode);
+
 // --- kernel: modules, files, attributes, profiles ---
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 DWORD GetFileAttributesA(LPCSTR fileName);
@@ -392,6 +400,52 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                     LPPROCESS_INFORMATION processInformation);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
+#define CREATE_SUSPENDED 0x00000004
+DWORD ResumeThread(HANDLE thread);
+
+// --- kernel: what a child process inherits ---
+#define EXTENDED_STARTUPINFO_PRESENT 0x00080000
+#define PROC_THREAD_ATTRIBUTE_HANDLE_LIST 0x00020002
+struct PROC_THREAD_ATTRIBUTE_LIST;  // opaque: the caller gives the memory, the system lays it out
+typedef PROC_THREAD_ATTRIBUTE_LIST* LPPROC_THREAD_ATTRIBUTE_LIST;
+struct STARTUPINFOEXA {
+    STARTUPINFOA StartupInfo;
+    LPPROC_THREAD_ATTRIBUTE_LIST lpAttributeList;
+};
+BOOL InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags, PSIZE_T size);
+BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, DWORD_PTR attribute, PVOID value,
+                               SIZE_T size, PVOID previousValue, PSIZE_T returnSize);
+void DeleteProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list);
+
+// --- kernel: job objects ---
+#define JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE 0x00002000
+enum JOBOBJECTINFOCLASS { JobObjectExtendedLimitInformation = 9 };
+struct JOBOBJECT_BASIC_LIMIT_INFORMATION {
+    LARGE_INTEGER PerProcessUserTimeLimit;
+    LARGE_INTEGER PerJobUserTimeLimit;
+    DWORD LimitFlags;
+    SIZE_T MinimumWorkingSetSize;
+    SIZE_T MaximumWorkingSetSize;
+    DWORD ActiveProcessLimit;
+    ULONG_PTR Affinity;
+    DWORD PriorityClass;
+    DWORD SchedulingClass;
+};
+struct IO_COUNTERS {
+    uint64_t ReadOperationCount, WriteOperationCount, OtherOperationCount;
+    uint64_t ReadTransferCount, WriteTransferCount, OtherTransferCount;
+};
+struct JOBOBJECT_EXTENDED_LIMIT_INFORMATION {
+    JOBOBJECT_BASIC_LIMIT_INFORMATION BasicLimitInformation;
+    IO_COUNTERS IoInfo;
+    SIZE_T ProcessMemoryLimit;
+    SIZE_T JobMemoryLimit;
+    SIZE_T PeakProcessMemoryUsed;
+    SIZE_T PeakJobMemoryUsed;
+};
+HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES security, LPCSTR name);
+BOOL SetInformationJobObject(HANDLE job, JOBOBJECTINFOCLASS infoClass, LPVOID info, DWORD size);
+BOOL AssignProcessToJobObject(HANDLE job, HANDLE process);
 
 // --- user: menus, the cursor, icons, system metrics ---
 #define MF_STRING 0x00000000L
@@ -406,8 +460,6 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 #define SM_MENUDROPALIGNMENT 40
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
-#define IMAGE_ICON 1
-#define LR_SHARED 0x00008000
 #define MSGFLT_ALLOW 1
 struct CHANGEFILTERSTRUCT;
 typedef CHANGEFILTERSTRUCT* PCHANGEFILTERSTRUCT;
@@ -418,7 +470,7 @@ BOOL DestroyMenu(HMENU menu);
 BOOL SetForegroundWindow(HWND window);
 BOOL GetCursorPos(POINT* point);
 int GetSystemMetrics(int index);
-HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT load);
+BOOL DestroyIcon(HICON icon);
 BOOL ChangeWindowMessageFilterEx(HWND window, UINT message, DWORD action, PCHANGEFILTERSTRUCT changeFilter);
 
 // --- shell: the notification area, opening files ---
@@ -465,10 +517,15 @@ typedef LONG HRESULT;
 #define S_FALSE ((HRESULT)1)
 #define RPC_E_CHANGED_MODE ((HRESULT)0x80010106L)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
 #define COINIT_APARTMENTTHREADED 0x2
 #define COINIT_DISABLE_OLE1DDE 0x4
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 void CoUninitialize(void);
+
+// --- common controls: icons at the size the system shows them ---
+#define LIM_SMALL 0
+HRESULT LoadIconMetric(HINSTANCE instance, PCWSTR name, int metric, HICON* icon);
 
 // --- winmm: the system timer's resolution ---
 typedef UINT MMRESULT;

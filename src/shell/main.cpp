@@ -26,6 +26,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)commandLine;  // the program reads no command line
     (void)showCommand;  // it always shows itself minimized and inactive
 
+    // As the SetErrorMode page advises for every program: a critical error (a damaged driver
+    // library, a dependency of it missing) fails the call that met it instead of holding the
+    // program in a system box before the log line that explains it. Children inherit the mode:
+    // the checker the menu runs gets it too.
+    SetErrorMode(SEM_FAILCRITICALERRORS);
+
     // Before anything of the first copy's is touched: its devices, its configuration, its log.
     if (AnotherCopyRuns()) {
         ShowWarningBox(ALREADY_RUNNING_TEXT);

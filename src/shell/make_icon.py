@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes quillmere.ico and quillmere-warning.ico beside this script: the program's icon in 48, 32
-and 16 pixels, 32-bit colour with an alpha channel, and its warning form for the notification
-area. A stick standing in a round base, drawn from circles and rectangles so that it needs no
+"""Writes quillmere.ico and quillmere-warning.ico beside this script: the program's icon in 48, 32,
+24, 20 and 16 pixels, 32-bit colour with an alpha channel, and its warning form for the
+notification area. The notification area shows the small icon's size of the display's scaling:
+16 pixels at 100 %, 20 at 125 %, 24 at 150 %, 32 at 200 %; LoadIconMetric takes the image of that
+size, and scales another one down only where there is none. A stick standing in a round base, drawn from circles and rectangles so that it needs no
 drawing library; the warning form puts a yellow triangle with an exclamation mark over its lower
 right. Run it again after changing the drawing; the .ico files it writes are kept in the
 repository, so a build needs no Python."""
@@ -52,7 +54,7 @@ def image(n, draw=pixel):
 
 
 def write_icon(name, draw):
-    sizes = [48, 32, 16]
+    sizes = [48, 32, 24, 20, 16]
     images = [image(n, draw) for n in sizes]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)

@@ -45,18 +45,21 @@ enum {
     kTrayTipSize = 128,  // NOTIFYICONDATAA's szTip, its NUL included
 };
 
-// After each load that read the file: adds the icon when TrayIcon has come to say yes, removes it
-// when it no longer does.
+// At the first load and at every reload tick, the file read or not: brings the icon into the
+// notification area while TrayIcon says yes and it is not known to be there (an add the shell
+// refused or timed out is tried again: a change first, which adopts an icon the add left there
+// after all, then an add), removes it when the key no longer says yes.
 void ApplyTrayIconSetting(HWND window);
 // At each poll tick (|tickEnded| set at its end), and at each tick a box lets through: brings the
 // icon's tip and form up to the program's state when that changed, and looks after a check run
 // from the icon's menu. |awaitingSimulator|: FollowSimulator is waiting for the simulator.
 void TendTrayIcon(HWND window, int awaitingSimulator, int tickEnded);
-// The own window's messages that concern the icon: its callback (a right click opens the menu)
-// and the shell's TaskbarCreated (the icon is added again). Returns 1 when |message| was one.
+// The own window's messages that concern the icon: its callback (a click of either button opens
+// the menu) and the shell's TaskbarCreated (the icon is added again). Returns 1 when |message|
+// was one.
 int HandleTrayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Removes the icon and lets go of what its menu holds; every end of the program runs it, before
-// its window goes. Harmless to run again.
+// Removes the icon, destroys its images and lets go of what its menu holds (a check still running
+// is ended); every end of the program runs it, before its window goes. Harmless to run again.
 void CloseTrayIcon(void);
 
 // The menu (tray_menu.cpp): opened by a right click on the icon; runs the command chosen.
@@ -64,5 +67,5 @@ void OpenTrayMenu(HWND window);
 // Looks whether a check the menu started has ended, or outrun its time: opens its report, or
 // says why not. Called at each tick.
 void WatchConfigurationCheck(HWND window);
-// Lets go of a check still running and of COM, at the end.
+// Ends a check still running and lets go of COM, at the end.
 void CloseTrayMenu(void);

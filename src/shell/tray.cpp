@@ -19,13 +19,22 @@
 namespace {
 
 // The icon resources: the program's own, and its warning form.
-const char kNormalIconName[] = "Quillmere";
-const char kWarningIconName[] = "QuillmereWarning";
+const WCHAR kNormalIconName[] = L"Quillmere";
+const WCHAR kWarningIconName[] = L"QuillmereWarning";
+
+// What the program knows of its icon in the notification area. A call into the shell can time
+// out while the shell is busy (at logon, say) and still be carried out, so a failed add or change
+// leaves the icon's presence unknown until a change of it succeeds (it is there) or an add does.
+enum IconPresence {
+    kIconAbsent,     // never added, removed, or taken by a new taskbar
+    kIconUncertain,  // an add or a change failed: there or not
+    kIconShown,      // added or changed with success since it was last absent
+};
 
 HWND IconWindow;             // the window the icon was added for
-int IconShown;               // the notification area holds the icon: added, not removed since
+IconPresence Presence = kIconAbsent;
 UINT TaskbarCreatedMessage;  // registered when an icon was first wanted; 0 before
-HICON Icons[2];              // normal, warning; loaded with the first icon
+HICON Icons[2];              // normal, warning; loaded with the first icon, destroyed at the end
 int IconsLoaded;
 
 // What the icon shows now, so the notification area is told only of a change.
@@ -33,6 +42,25 @@ char TipShown[kTrayTipSize] = "Quillmere: starting";
 int WarningShown;
 int PollTicksEnded;        // poll ticks that ran to their end: before the first, "starting"
 uint32_t ErrorsAtTickEnd;  // ErrorsReported when the last poll tick ended
+
+// Everything the tip's words and form are made from. The words are composed again only when
+// one of these changed: most ticks change nothing, and composing is the tick's dearest part.
+struct TipFacts {
+    uint32_t errorShown;  // ErrorsReported while an error shows (its text is LastErrorText), else 0
+    int32_t errorNow;
+    int32_t started;
+    int32_t driverOff;
+    int32_t awaitingSimulator;
+    uint16_t busy, held, configured;
+};
+TipFacts FactsShown;
+int FactsKnown;
+
+int SameFacts(const TipFacts* a, const TipFacts* b) {
+    return a->errorShown == b->errorShown && a->errorNow == b->errorNow && a->started == b->started &&
+           a->driverOff == b->driverOff && a->awaitingSimulator == b->awaitingSimulator && a->busy == b->busy &&
+           a->held == b->held && a->configured == b->configured;
+}
 
 int CountBits(uint16_t mask) {
     int count = 0;
@@ -100,17 +128,26 @@ int DescribeState(char* tip, int awaitingSimulator, int errorNow) {
     return 0;
 }
 
-// The icons at the size the notification area shows (the small icon's), shared with the system so
-// nothing has to be destroyed. A form that does not load takes the other's place.
+// The icons at the size the notification area shows, which LoadIconMetric picks from the
+// resource's images for the display's scaling (16, 20, 24 or 32 pixels); a shared load by size
+// would hand back whichever image of the name was cached first. A form that does not load takes
+// the other's place.
 void LoadTrayIcons(void) {
     if (IconsLoaded) return;
     IconsLoaded = 1;
     HINSTANCE program = GetModuleHandleA(nullptr);
-    int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
-    Icons[0] = (HICON)LoadImageA(program, kNormalIconName, IMAGE_ICON, width, height, LR_SHARED);
-    Icons[1] = (HICON)LoadImageA(program, kWarningIconName, IMAGE_ICON, width, height, LR_SHARED);
+    if (FAILED(LoadIconMetric(program, kNormalIconName, LIM_SMALL, &Icons[0]))) Icons[0] = nullptr;
+    if (FAILED(LoadIconMetric(program, kWarningIconName, LIM_SMALL, &Icons[1]))) Icons[1] = nullptr;
     if (Icons[1] == nullptr) Icons[1] = Icons[0];
     if (Icons[0] == nullptr) Icons[0] = Icons[1];
+}
+
+void DestroyTrayIcons(void) {
+    if (!IconsLoaded) return;
+    if (Icons[1] != nullptr && Icons[1] != Icons[0]) DestroyIcon(Icons[1]);
+    if (Icons[0] != nullptr) DestroyIcon(Icons[0]);
+    Icons[0] = Icons[1] = nullptr;
+    IconsLoaded = 0;
 }
 
 void FillIconData(NOTIFYICONDATAA* data, UINT flags) {
@@ -124,7 +161,12 @@ void FillIconData(NOTIFYICONDATAA* data, UINT flags) {
     memcpy(data->szTip, TipShown, sizeof data->szTip);
 }
 
-void AddTrayIcon(HWND window) {
+// Brings the icon into the notification area with the state of the moment. An icon that may be
+// there already (an add that timed out after the shell had carried it out) is changed, which
+// succeeds only if it is there: it is then the program's; else it is added. A refusal (no
+// taskbar yet, a shell still busy at logon) leaves it to the next reload tick, or to Explorer's
+// word that its taskbar is there.
+void ShowTrayIcon(HWND window) {
     IconWindow = window;
     if (TaskbarCreatedMessage == 0) {
         // Explorer announces a new taskbar (after it restarted) with this message to every
@@ -138,14 +180,17 @@ void AddTrayIcon(HWND window) {
     LoadTrayIcons();
     NOTIFYICONDATAA data;
     FillIconData(&data, NIF_MESSAGE | NIF_ICON | NIF_TIP);
-    // Refused when no taskbar runs yet (a start with the session, before Explorer): the icon is
-    // added when Explorer says its taskbar is there, or at the next load.
-    IconShown = Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
+    if (Presence == kIconUncertain && Shell_NotifyIconA(NIM_MODIFY, &data)) {
+        Presence = kIconShown;
+        return;
+    }
+    Presence = Shell_NotifyIconA(NIM_ADD, &data) ? kIconShown : kIconUncertain;
 }
 
 void RemoveTrayIcon(void) {
-    if (!IconShown) return;
-    IconShown = 0;
+    if (Presence == kIconAbsent) return;
+    // An uncertain icon is removed as well: one that is there would outlive the program.
+    Presence = kIconAbsent;
     NOTIFYICONDATAA data;
     FillIconData(&data, 0);
     Shell_NotifyIconA(NIM_DELETE, &data);
@@ -154,9 +199,9 @@ void RemoveTrayIcon(void) {
 }  // namespace
 
 void ApplyTrayIconSetting(HWND window) {
-    if (TrayIcon && !IconShown) {
-        AddTrayIcon(window);
-    } else if (!TrayIcon && IconShown) {
+    if (TrayIcon && Presence != kIconShown) {
+        ShowTrayIcon(window);
+    } else if (!TrayIcon && Presence != kIconAbsent) {
         RemoveTrayIcon();
     }
 }
@@ -171,28 +216,46 @@ void TendTrayIcon(HWND window, int awaitingSimulator, int tickEnded) {
     if (!TrayIcon) return;
     // Kept up to date while the icon is wanted, shown or not, so an icon added again (a new
     // taskbar) comes with the state of the moment.
+    TipFacts facts;
+    facts.errorShown = errorNow ? ErrorsReported : 0;
+    facts.errorNow = errorNow;
+    facts.started = PollTicksEnded != 0;
+    facts.driverOff = LastPass.driverOff;
+    facts.awaitingSimulator = awaitingSimulator;
+    facts.busy = LastPass.busy;
+    facts.held = LastPass.held;
+    facts.configured = ConfiguredMask;
+    if (FactsKnown && SameFacts(&facts, &FactsShown)) return;
+    FactsShown = facts;
+    FactsKnown = 1;
     char tip[kTrayTipSize];
     int warning = DescribeState(tip, awaitingSimulator, errorNow);
     if (warning == WarningShown && strcmp(tip, TipShown) == 0) return;
     WarningShown = warning;
     memcpy(TipShown, tip, sizeof TipShown);
-    if (!IconShown) return;
+    if (Presence != kIconShown) return;
     NOTIFYICONDATAA data;
     FillIconData(&data, NIF_ICON | NIF_TIP);
-    Shell_NotifyIconA(NIM_MODIFY, &data);
+    // Refused for an icon that is not there: gone without a new taskbar's word, or a shell that
+    // timed out. The next reload tick finds out which, and puts it back if need be.
+    if (!Shell_NotifyIconA(NIM_MODIFY, &data)) Presence = kIconUncertain;
 }
 
 int HandleTrayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     (void)wParam;  // the icon's id: the program has one icon
     if (message == kTrayCallbackMessage) {
-        // A click queued before the icon went (a save that took the key away) opens nothing.
-        if (IconShown && (LOWORD(lParam) == WM_RBUTTONUP || LOWORD(lParam) == WM_CONTEXTMENU)) OpenTrayMenu(window);
+        // Either button's release opens the menu (users expect the left one to); a click queued
+        // before the icon went (a save that took the key away) opens nothing.
+        UINT mouse = LOWORD(lParam);
+        if (Presence != kIconAbsent && (mouse == WM_RBUTTONUP || mouse == WM_CONTEXTMENU || mouse == WM_LBUTTONUP)) {
+            OpenTrayMenu(window);
+        }
         return 1;
     }
     if (TaskbarCreatedMessage != 0 && message == TaskbarCreatedMessage) {
         // The old taskbar took the icon with it.
-        IconShown = 0;
-        if (TrayIcon) AddTrayIcon(window);
+        Presence = kIconAbsent;
+        if (TrayIcon) ShowTrayIcon(window);
         return 1;
     }
     return 0;
@@ -200,5 +263,6 @@ int HandleTrayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CloseTrayIcon(void) {
     RemoveTrayIcon();
+    DestroyTrayIcons();
     CloseTrayMenu();
 }

@@ -37,8 +37,17 @@ const char kReportEnding[] = "-check.txt";  // after the base name: Quillmere-ch
 
 int MenuOpen;             // the menu is up: a second click opens no second one over it
 HANDLE CheckProcess;      // the check running, or null
+HANDLE CheckJob;          // the job it runs in, the only handle to it; null when it runs in none
 DWORD CheckStartedAt;     // GetTickCount at its start
+int CheckEnding;          // the program has ended it (its time ran out); its end is awaited
 int ComState;             // 0: not tried; 1: initialized here (to be undone); -1: not ours
+
+// The memory of the attribute list that names the one handle the check inherits. Its size is the
+// system's to say; one attribute takes a few dozen bytes on every Windows.
+union {
+    void* alignment;
+    unsigned char bytes[256];
+} AttributeListSpace;
 
 // The base name with |ending| into |out| (kMenuPathSize bytes); 0 when it does not fit.
 int FormatProgramFile(char* out, const char* ending) {
@@ -94,9 +103,43 @@ void OpenProgramFile(HWND window, const char* ending) {
 
 int FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+// A job that ends its processes when its last handle, the program's own, is closed: so the check
+// is ended at every end of the program, a crash of it included, as the system closes a process's
+// handles when it goes. Null when none can be had.
+HANDLE MakeCheckJob(void) {
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+// Ends the check, once: its job's close ends it, or without a job the program ends the process.
+// The end comes a moment later; WatchConfigurationCheck waits for it.
+void EndConfigurationCheck(void) {
+    if (CheckEnding) return;
+    CheckEnding = 1;
+    if (CheckJob != nullptr) {
+        CloseHandle(CheckJob);
+        CheckJob = nullptr;
+    } else {
+        TerminateProcess(CheckProcess, 1);
+    }
+}
+
 // Runs quillmere-check on the configuration, hidden, its output going to the report file beside
 // the configuration; WatchConfigurationCheck opens the report once it has ended. A console
 // program run from here would open a console window that closes, report and all, as it ends.
+//
+// The checker is started suspended and put in a job before it runs (MakeCheckJob). Where no job
+// can be had it runs without one, ended by the program itself at its time limit and its end: a
+// program started in a job of a launcher's cannot put its children in a job of its own before
+// Windows 8 (no nested jobs), and a user there gets the same check. Of the program's handles the
+// checker inherits the report's alone.
 void StartConfigurationCheck(void) {
     if (CheckProcess != nullptr) return;
     char folder[kMenuPathSize], checker[kMenuPathSize], report[kMenuPathSize], ini[kMenuPathSize];
@@ -109,7 +152,7 @@ void StartConfigurationCheck(void) {
     snprintf(command, sizeof command, "\"%s\" \"%s\"", checker, ini);
 
     // The report file is handed to the checker as its standard output and error, so it must be
-    // inheritable, and the checker must inherit handles.
+    // inheritable, and the checker must inherit handles: this one alone, named in the list.
     SECURITY_ATTRIBUTES inherit = {};
     inherit.nLength = sizeof inherit;
     inherit.bInheritHandle = TRUE;
@@ -119,24 +162,59 @@ void StartConfigurationCheck(void) {
         SayMenuFailure("Could not write %s: error %lu", report, (unsigned long)GetLastError());
         return;
     }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdOutput = output;
-    startup.hStdError = output;
+    LPPROC_THREAD_ATTRIBUTE_LIST list = (LPPROC_THREAD_ATTRIBUTE_LIST)(void*)AttributeListSpace.bytes;
+    SIZE_T listSize = sizeof AttributeListSpace.bytes;
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &listSize)) {
+        DWORD error = GetLastError();
+        CloseHandle(output);
+        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)error);
+        return;
+    }
+    // |output| is read where it lies when the process is made: it outlives the list.
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &output, sizeof output, nullptr,
+                                   nullptr)) {
+        DWORD error = GetLastError();
+        DeleteProcThreadAttributeList(list);
+        CloseHandle(output);
+        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)error);
+        return;
+    }
+    STARTUPINFOEXA startup = {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = output;
+    startup.lpAttributeList = list;
     PROCESS_INFORMATION process = {};
     // The checker by its full path, never searched for; no console window of its own.
-    BOOL started = CreateProcessA(checker, command, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                  folder[0] != '\0' ? folder : nullptr, &startup, &process);
+    BOOL started = CreateProcessA(checker, command, nullptr, nullptr, TRUE,
+                                  CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                  folder[0] != '\0' ? folder : nullptr, &startup.StartupInfo, &process);
     DWORD error = GetLastError();
+    DeleteProcThreadAttributeList(list);
     CloseHandle(output);  // the checker holds its own copy; the report closes with it
     if (!started) {
         SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)error);
         return;
     }
-    CloseHandle(process.hThread);
     CheckProcess = process.hProcess;
+    CheckEnding = 0;
+    CheckJob = MakeCheckJob();
+    if (CheckJob != nullptr && !AssignProcessToJobObject(CheckJob, process.hProcess)) {
+        CloseHandle(CheckJob);
+        CheckJob = nullptr;
+    }
+    if (ResumeThread(process.hThread) == (DWORD)-1) {
+        error = GetLastError();
+        EndConfigurationCheck();
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        CheckProcess = nullptr;
+        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)error);
+        return;
+    }
+    CloseHandle(process.hThread);
     CheckStartedAt = GetTickCount();
 }
 
@@ -226,17 +304,23 @@ void WatchConfigurationCheck(HWND window) {
     if (CheckProcess == nullptr) return;
     HANDLE process = CheckProcess;
     DWORD waited = WaitForSingleObject(process, 0);
-    if (waited == WAIT_TIMEOUT && GetTickCount() - CheckStartedAt < kCheckTimeLimit) return;
+    if (waited == WAIT_TIMEOUT) {
+        // Past its time it is ended, and looked at again until it has gone: a next check must not
+        // start while this one still holds the report file open.
+        if (GetTickCount() - CheckStartedAt >= kCheckTimeLimit) EndConfigurationCheck();
+        return;
+    }
     // Done with it before anything below runs a box's loop, whose ticks come back here.
     CheckProcess = nullptr;
     DWORD exitCode = STILL_ACTIVE;
     if (waited == WAIT_OBJECT_0) GetExitCodeProcess(process, &exitCode);
-    if (waited == WAIT_TIMEOUT) TerminateProcess(process, 1);
     CloseHandle(process);
+    if (CheckJob != nullptr) CloseHandle(CheckJob);  // nothing left in it to end
+    CheckJob = nullptr;
 
     char report[kMenuPathSize];
     if (!FormatProgramFile(report, kReportEnding)) return;
-    if (waited == WAIT_TIMEOUT) {
+    if (CheckEnding) {
         SayMenuFailure("quillmere-check did not finish within %lu seconds and was ended; %s is incomplete",
                        (unsigned long)(kCheckTimeLimit / 1000), report);
     } else if (waited != WAIT_OBJECT_0 || exitCode > 2) {
@@ -248,8 +332,10 @@ void WatchConfigurationCheck(HWND window) {
 }
 
 void CloseTrayMenu(void) {
-    // A check still running ends by itself within its time; only the handle is given back.
+    // A check still running is ended with the program: a hung one would keep the report file open
+    // and fail the next run's check.
     if (CheckProcess != nullptr) {
+        EndConfigurationCheck();
         CloseHandle(CheckProcess);
         CheckProcess = nullptr;
     }

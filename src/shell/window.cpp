@@ -61,14 +61,17 @@ void SetTimerResolution(int fine) {
     }
 }
 
-// After a load has read the file: logs a PollPeriod it could not take, and puts a changed period
+// After a reload tick or the first load: keeps the tray icon as TrayIcon says. After a load that
+// read the file besides: logs a PollPeriod it could not take, and puts a changed period
 // in force (the cycle spacing, the timer's resolution and, when |timerRunning|, the poll timer;
 // at creation the caller starts the timer with the period in force). A file without [Options]
 // leaves the default period and its spacing of half a period in force, and makes no call at all.
 void ApplyOptions(HWND window, int timerRunning) {
+    // At every reload tick, whether the file was read or not: an icon the shell refused (a busy
+    // shell at logon gives no word when it is ready) is tried again until it is there.
+    ApplyTrayIconSetting(window);
     if (OptionsLoadSeen == MappingTableLoads) return;  // nothing was read since the last time
     OptionsLoadSeen = MappingTableLoads;
-    ApplyTrayIconSetting(window);
     OnSimulatorWindowGone = FollowSimulator ? SimulatorWindowGone : nullptr;
     SetTimingReportPeriod(TimingReportPeriod);
     if (RejectedPollPeriod[0] != '\0') {

@@ -298,6 +298,18 @@ bool IsFullPath(const char* name) {
 
 }  // namespace
 
+// The process's error mode, which decides whether a library that fails to load (a damaged file, a
+// missing dependency) holds the process in a system box first; it returns the mode before.
+namespace {
+UINT g_errorMode;
+}
+UINT SetErrorMode(UINT mode) {
+    fake::Record("SetErrorMode(0x%X)", mode);
+    UINT before = g_errorMode;
+    g_errorMode = mode;
+    return before;
+}
+
 // LoadLibraryExA as documented, for the driver's library: the LOAD_LIBRARY_SEARCH_* flags need a
 // system that knows them, and none of them goes with LOAD_WITH_ALTERED_SEARCH_PATH (both fail with
 // ERROR_INVALID_PARAMETER); the altered search wants a full path (a relative one is undefined, and

@@ -75,10 +75,17 @@ Entry g_table[] = {
     {"QueryFullProcessImageNameA", false},  // FALSE, nothing written
     // the notification area, its menu, and what the menu opens or runs
     {"Shell_NotifyIconA", false},         // FALSE, the notification area unchanged
-    {"LoadImageA", false},                // null
+    {"LoadIconMetric", false},            // a failure HRESULT, no icon
+    {"DestroyIcon", true},                // FALSE, the icon stays
     {"CreatePopupMenu", false},           // null
     {"TrackPopupMenu", false},            // 0, nothing chosen
     {"CreateProcessA", false},            // FALSE, nothing started
+    {"ResumeThread", false},              // (DWORD)-1, the thread still suspended
+    {"CreateJobObjectA", false},          // null
+    {"SetInformationJobObject", false},   // FALSE, the limits unchanged
+    {"AssignProcessToJobObject", false},  // FALSE, the process in no job of ours
+    {"InitializeProcThreadAttributeList", false},  // FALSE, no list
+    {"UpdateProcThreadAttribute", false},  // FALSE, the list unchanged
 };
 
 std::mutex g_lock;  // the log's console-handler thread reaches the fakes too

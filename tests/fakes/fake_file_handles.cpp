@@ -62,6 +62,27 @@ int InheritableWriteDescriptor(HANDLE handle, std::string* path) {
     return dup(file->fd);
 }
 
+std::vector<HANDLE> InheritableFileHandles() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    std::vector<HANDLE> handles;
+    for (int slot = 0; slot < kMaxFiles; ++slot) {
+        if (g_files[slot].fd >= 0 && g_files[slot].inheritable) handles.push_back((HANDLE)(kFirstFileHandle + slot));
+    }
+    return handles;
+}
+
+bool IsInheritableFile(HANDLE handle) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    OpenFile* file = FindFile(handle);
+    return file != nullptr && file->inheritable;
+}
+
+std::string FilePath(HANDLE handle) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    OpenFile* file = FindFile(handle);
+    return file != nullptr ? file->path : "";
+}
+
 int OpenFiles() {
     std::lock_guard<std::mutex> hold(g_lock);
     int open = 0;

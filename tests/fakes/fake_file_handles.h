@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -13,6 +14,12 @@ namespace fake {
 // inheritable and allows writing; -1 otherwise, as such a handle gives the child nothing to
 // write to.
 int InheritableWriteDescriptor(HANDLE handle, std::string* path);
+
+// The open file handles made inheritable, in the order they were opened; whether |handle| is one;
+// the path of the file behind an open |handle| ("" for none).
+std::vector<HANDLE> InheritableFileHandles();
+bool IsInheritableFile(HANDLE handle);
+std::string FilePath(HANDLE handle);
 
 // How many files CreateFileA has opened that are not closed yet.
 int OpenFiles();

@@ -25,12 +25,11 @@ HWND g_foreground;
 POINT g_cursor = {1200, 980};
 bool g_dropRight;
 
-// The icon resources of the program (src/shell/quillmere.rc), each with the handle a shared load
-// gives every time.
-const struct {
-    const char* name;
-    uintptr_t handle;
-} kIconResources[] = {{"Quillmere", 0x1C10}, {"QuillmereWarning", 0x1C11}};
+// The icon resources of the program (src/shell/quillmere.rc).
+const char* const kIconResources[] = {"Quillmere", "QuillmereWarning"};
+// The icons loaded and not destroyed, by handle: the resource each was loaded from.
+std::map<uintptr_t, std::string> g_icons;
+uintptr_t g_nextIcon = 0x1C10;
 
 std::string WithoutAmpersand(const std::string& text) {
     std::string out;
@@ -58,11 +57,11 @@ void SetMenuDropRight(bool right) { g_dropRight = right; }
 
 std::string IconResourceName(HICON icon) {
     if (icon == nullptr) return "none";
-    for (const auto& r : kIconResources) {
-        if ((uintptr_t)icon == r.handle) return r.name;
-    }
-    return "unknown";
+    auto found = g_icons.find((uintptr_t)icon);
+    return found == g_icons.end() ? "unknown" : found->second;
 }
+
+int LiveIcons() { return (int)g_icons.size(); }
 
 }  // namespace fake
 
@@ -137,15 +136,30 @@ int GetSystemMetrics(int index) {
     }
 }
 
-HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT load) {
+HRESULT LoadIconMetric(HINSTANCE instance, PCWSTR name, int metric, HICON* icon) {
+    *icon = nullptr;
     bool byName = ((uintptr_t)name >> 16) != 0;
-    fake::Record("LoadImageA(%p,%s,%u,%d,%d,0x%X)", (void*)instance, byName ? name : "#", type, cx, cy, load);
-    if (fake::CallFails("LoadImageA")) return nullptr;
-    if (type == IMAGE_ICON && byName) {
-        for (const auto& r : kIconResources) {
-            if (strcmp(r.name, name) == 0) return (HANDLE)r.handle;
+    std::string narrow;
+    for (const WCHAR* c = name; byName && *c != 0; ++c) narrow += (char)*c;
+    fake::Record("LoadIconMetric(%p,%s,%s)", (void*)instance, byName ? narrow.c_str() : "#",
+                 metric == LIM_SMALL ? "LIM_SMALL" : "LIM_LARGE");
+    if (fake::CallFails("LoadIconMetric")) return (HRESULT)0x80070005;  // E_ACCESSDENIED
+    for (const char* resource : kIconResources) {
+        if (byName && narrow == resource) {
+            *icon = (HICON)g_nextIcon++;
+            g_icons[(uintptr_t)*icon] = resource;
+            return S_OK;
         }
     }
-    SetLastError(kResourceNameNotFound);
-    return nullptr;
+    return (HRESULT)(0x80070000u | kResourceNameNotFound);
+}
+
+BOOL DestroyIcon(HICON icon) {
+    fake::Record("DestroyIcon(%s)", fake::IconResourceName(icon).c_str());
+    if (fake::CallFails("DestroyIcon")) return FALSE;
+    if (g_icons.erase((uintptr_t)icon) == 0) {
+        SetLastError(1402);  // ERROR_INVALID_CURSOR_HANDLE, which icons share
+        return FALSE;
+    }
+    return TRUE;
 }

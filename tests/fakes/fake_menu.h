@@ -8,8 +8,9 @@
 //    What the user does is scripted (ChooseMenuItem); the menu is kept for the test to look at.
 //  - SetForegroundWindow makes a window the foreground one.
 //  - GetSystemMetrics answers the small icon's size (16 x 16) and the menu drop alignment.
-//  - LoadImageA loads the program's icon resources by name (those of src/shell/quillmere.rc) and
-//    fails for any other name with ERROR_RESOURCE_NAME_NOT_FOUND.
+//  - LoadIconMetric loads the program's icon resources by name (those of src/shell/quillmere.rc)
+//    at the small or large icon's size, a new icon each call that DestroyIcon must free; any other
+//    name fails with HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND).
 #pragma once
 
 #include <string>
@@ -47,8 +48,10 @@ int LiveMenus();
 void SetCursorPoint(int x, int y);
 void SetMenuDropRight(bool right);
 
-// The resource name behind an icon handle LoadImageA gave ("QuillmereWarning"), "none" for a
-// null handle, "unknown" for any other.
+// The resource name behind an icon handle LoadIconMetric gave ("QuillmereWarning"), "none" for
+// a null handle, "unknown" for any other (a destroyed one among them).
 std::string IconResourceName(HICON icon);
+// Icons LoadIconMetric gave that are not destroyed yet.
+int LiveIcons();
 
 }  // namespace fake

@@ -10,6 +10,7 @@
 #include "fake_event.h"
 #include "fake_faults.h"
 #include "fake_file_handles.h"
+#include "fake_job.h"
 #include "fake_journal.h"
 
 namespace {
@@ -22,10 +23,14 @@ int g_shellFailure;
 int g_comInitializations;
 
 struct Child {
-    uint32_t endsAt;  // virtual time it ends of itself; UINT32_MAX: never
-    bool ended;       // ended early (TerminateProcess)
+    uint32_t endsAt;  // virtual time it ends of itself; UINT32_MAX: never (or not resumed yet)
+    bool ended;       // ended early (TerminateProcess, its job)
     DWORD exitCode;
     bool processOpen, threadOpen;
+    bool suspended;
+    uint32_t runs;       // how long it runs once it runs
+    int output;          // its standard output's descriptor until it runs and writes; -1 for none
+    std::string written;  // what it writes there
 };
 std::vector<fake::ChildProcess> g_started;
 std::vector<Child> g_children;
@@ -77,6 +82,29 @@ struct Registration {
     }
 } g_registration;
 
+// The child starts running: it writes its output and its time begins.
+void RunChild(Child* child) {
+    child->suspended = false;
+    child->endsAt = child->runs == UINT32_MAX ? UINT32_MAX : fake::Now() + child->runs;
+    if (child->output >= 0) {
+        ssize_t written = write(child->output, child->written.data(), child->written.size());
+        (void)written;
+        close(child->output);
+        child->output = -1;
+    }
+}
+
+// Ends a child early: one still suspended never wrote anything.
+void EndChild(size_t index, DWORD exitCode) {
+    Child& child = g_children[index];
+    if (HasEnded(child)) return;
+    if (child.output >= 0) close(child.output);
+    child.output = -1;
+    child.ended = true;
+    child.exitCode = exitCode;
+    g_started[index].terminated = true;
+}
+
 bool Exists(const char* path) {
     struct stat st;
     return path != nullptr && stat(path, &st) == 0;
@@ -102,6 +130,14 @@ int OpenChildHandles() {
     int open = 0;
     for (const Child& c : g_children) open += (int)c.processOpen + (int)c.threadOpen;
     return open;
+}
+
+bool ChildOfHandle(HANDLE process, size_t* index) { return ChildOfProcess(process, index) != nullptr; }
+
+// What the job's close gives its processes is not documented; nothing reads it.
+void EndChildWithItsJob(size_t index) {
+    fake::Record("child process %zu ended with its job", index);
+    EndChild(index, 0);
 }
 
 }  // namespace fake
@@ -131,17 +167,42 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                     LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation) {
     fake::ChildProcess started{applicationName ? applicationName : "", commandLine ? commandLine : "",
                                inheritHandles != FALSE, creationFlags, currentDirectory ? currentDirectory : "",
-                               startupInfo->dwFlags, startupInfo->wShowWindow, "", false};
+                               startupInfo->dwFlags, startupInfo->wShowWindow, "", false, {},
+                               (creationFlags & CREATE_SUSPENDED) != 0};
+    // The handles it inherits: none without bInheritHandles; with a handle list those alone, each
+    // to be inheritable; else every inheritable handle of the program.
+    bool badList = false;
+    std::vector<HANDLE> handed;
+    if (creationFlags & EXTENDED_STARTUPINFO_PRESENT) {
+        const STARTUPINFOEXA* extended = (const STARTUPINFOEXA*)startupInfo;
+        badList = startupInfo->cb != sizeof(STARTUPINFOEXA) ||
+                  (extended->lpAttributeList != nullptr && !fake::ReadHandleList(extended->lpAttributeList, &handed));
+        if (!badList && extended->lpAttributeList == nullptr) handed = fake::InheritableFileHandles();
+        for (HANDLE h : handed) badList = badList || !fake::IsInheritableFile(h);
+    } else {
+        handed = fake::InheritableFileHandles();
+    }
+    if (!inheritHandles) handed.clear();
+    for (HANDLE h : handed) started.inherited.push_back(fake::FilePath(h));
     // The standard output goes to the handle only when the three conditions of handing it on hold.
     int output = -1;
-    if ((startupInfo->dwFlags & STARTF_USESTDHANDLES) && inheritHandles) {
+    bool outputHanded = false;
+    for (HANDLE h : handed) outputHanded = outputHanded || h == startupInfo->hStdOutput;
+    if ((startupInfo->dwFlags & STARTF_USESTDHANDLES) && outputHanded && !badList) {
         output = fake::InheritableWriteDescriptor(startupInfo->hStdOutput, &started.outputFile);
     }
-    fake::Record("CreateProcessA(%s,%s,inherit=%d,flags=0x%X,dir=%s,startup=0x%X,show=%u,stdout=%s)",
+    std::string inherited;
+    for (const std::string& path : started.inherited) inherited += (inherited.empty() ? "" : ";") + path;
+    fake::Record("CreateProcessA(%s,%s,inherit=%d,flags=0x%X,dir=%s,startup=0x%X,show=%u,stdout=%s,handed=%s)",
                  started.application.c_str(), started.commandLine.c_str(), started.inheritHandles ? 1 : 0,
                  (unsigned)creationFlags, started.currentDirectory.c_str(), (unsigned)started.startupFlags,
-                 (unsigned)started.showWindow, started.outputFile.empty() ? "nowhere" : started.outputFile.c_str());
+                 (unsigned)started.showWindow, started.outputFile.empty() ? "nowhere" : started.outputFile.c_str(),
+                 inherited.c_str());
     bool fails = fake::CallFails("CreateProcessA");
+    if (!fails && badList) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        fails = true;
+    }
     if (!fails && (!Exists(applicationName) || g_children.size() >= kMaxChildren)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         fails = true;
@@ -150,20 +211,30 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
         if (output >= 0) close(output);
         return FALSE;
     }
-    if (output >= 0) {
-        ssize_t written = write(output, g_nextOutput.data(), g_nextOutput.size());
-        (void)written;
-        close(output);
-    }
     size_t index = g_children.size();
-    uint32_t endsAt = g_nextRun == UINT32_MAX ? UINT32_MAX : fake::Now() + g_nextRun;
-    g_children.push_back(Child{endsAt, false, g_nextExitCode, true, true});
+    g_children.push_back(Child{UINT32_MAX, false, g_nextExitCode, true, true, true, g_nextRun, output, g_nextOutput});
     g_started.push_back(started);
+    if (!(creationFlags & CREATE_SUSPENDED)) RunChild(&g_children.back());
     processInformation->hProcess = (HANDLE)(kFirstProcess + index);
     processInformation->hThread = (HANDLE)(kFirstThread + index);
     processInformation->dwProcessId = (DWORD)(0x4000 + index);
     processInformation->dwThreadId = (DWORD)(0x5000 + index);
     return TRUE;
+}
+
+DWORD ResumeThread(HANDLE thread) {
+    fake::Record("ResumeThread(%p)", thread);
+    if (fake::CallFails("ResumeThread")) return (DWORD)-1;
+    uintptr_t at = (uintptr_t)thread - kFirstThread;
+    if ((uintptr_t)thread < kFirstThread || at >= g_children.size() || !g_children[at].threadOpen) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return (DWORD)-1;
+    }
+    Child& child = g_children[at];
+    if (!child.suspended || HasEnded(child)) return 0;
+    RunChild(&child);
+    g_started[at].suspended = false;
+    return 1;  // the suspend count it had
 }
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
@@ -185,10 +256,6 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!HasEnded(*child)) {
-        child->ended = true;
-        child->exitCode = exitCode;
-        g_started[index].terminated = true;
-    }
+    EndChild(index, exitCode);
     return TRUE;
 }

@@ -8,10 +8,15 @@
 //    ERROR_FILE_NOT_FOUND), with lpCommandLine as its command line. The program does what a test
 //    scripted (SetChildRun): it writes its output to the standard output handed to it, which
 //    reaches a file only with STARTF_USESTDHANDLES, bInheritHandles and an inheritable handle open
-//    for writing; it runs for a set time on the virtual clock and ends with a set code. A wait on
+//    for writing that the child inherits; it runs for a set time on the virtual clock and ends
+//    with a set code. With bInheritHandles it inherits every inheritable handle of the program,
+//    or with EXTENDED_STARTUPINFO_PRESENT and a handle list (fake_job.h) those of the list alone.
+//    CREATE_SUSPENDED holds it before it runs at all until ResumeThread on its thread. A wait on
 //    its process handle ends when it does; GetExitCodeProcess says STILL_ACTIVE until then;
-//    TerminateProcess ends it at once. The process and thread handles go through CloseHandle.
-// Every call is journalled; CreateProcessA can be made to fail through the fault table.
+//    TerminateProcess ends it at once, and so does the close of a job that kills its processes.
+//    The process and thread handles go through CloseHandle.
+// Every call is journalled; CreateProcessA and ResumeThread can be made to fail through the fault
+// table.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +48,17 @@ struct ChildProcess {
     DWORD startupFlags;
     WORD showWindow;
     std::string outputFile;  // where its standard output went, "" for nowhere
-    bool terminated;
+    bool terminated;         // ended early, by TerminateProcess or its job
+    std::vector<std::string> inherited;  // the files whose handles it inherited
+    bool suspended;          // started suspended and not resumed yet
 };
 // Every program CreateProcessA started, in order.
 const std::vector<ChildProcess>& ChildrenStarted();
 // Process and thread handles CreateProcessA gave that are not closed yet.
 int OpenChildHandles();
+
+// For the job fake: the child behind an open process handle, and the end a job's close gives it.
+bool ChildOfHandle(HANDLE process, size_t* index);
+void EndChildWithItsJob(size_t index);
 
 }  // namespace fake

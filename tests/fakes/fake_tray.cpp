@@ -17,6 +17,9 @@ namespace {
 
 std::vector<fake::TrayIconRecord> g_icons;
 bool g_taskbarAway;
+uint32_t g_busyUntil;
+bool g_busySet;
+bool g_landNextAddLate;
 
 struct Allowed {
     HWND window;
@@ -72,6 +75,20 @@ void RestartTaskbar() {
     PostAt(Now(), RegisteredMessage("TaskbarCreated"));
 }
 
+void SetTrayBusyUntil(uint32_t until) {
+    g_busyUntil = until;
+    g_busySet = true;
+}
+
+void LandNextAddLate() { g_landNextAddLate = true; }
+
+void DropTrayIcon(HWND window, UINT id) {
+    auto it = Find(window, id);
+    if (it == g_icons.end()) return;
+    g_icons.erase(it);
+    Record("tray icon dropped");
+}
+
 void ClickTrayIcon(HWND window, UINT id, UINT mouseMessage) {
     auto it = Find(window, id);
     if (it == g_icons.end()) return;
@@ -99,10 +116,13 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
     if (data->uFlags & NIF_ICON) fields += ",i=" + fake::IconResourceName(data->hIcon);
     if (data->uFlags & NIF_TIP) fields += std::string(",t=") + std::string(data->szTip, strnlen(data->szTip, sizeof data->szTip));
     bool ok = false;
+    bool timedOut = false;
     if (fake::CallFails("Shell_NotifyIconA")) {
         ok = false;
     } else if (data->cbSize != sizeof(NOTIFYICONDATAA) || g_taskbarAway) {
         ok = false;
+    } else if (g_busySet && (int32_t)(fake::Now() - g_busyUntil) < 0) {
+        timedOut = true;
     } else {
         auto it = Find(data->hWnd, data->uID);
         fake::TrayIconRecord icon{data->hWnd, data->uID, 0, "none", ""};
@@ -121,7 +141,13 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
         default:
             break;
         }
+        if (message == NIM_ADD && ok && g_landNextAddLate) {
+            g_landNextAddLate = false;
+            ok = false;
+            timedOut = true;
+        }
     }
+    if (timedOut) SetLastError(ERROR_TIMEOUT);
     fake::Record("Shell_NotifyIconA(%s,%p,%u%s) = %d", MessageName(message), (void*)data->hWnd, data->uID,
                  fields.c_str(), ok ? 1 : 0);
     return ok ? TRUE : FALSE;

@@ -9,6 +9,7 @@
 #include "fake_console.h"
 #include "fake_driver_table.h"
 #include "fake_file_handles.h"
+#include "fake_job.h"
 #include "fake_ipc.h"
 #include "fake_lock.h"
 #include "fake_menu.h"
@@ -68,6 +69,9 @@ std::string HeldResources() {
         {"menus", fake::LiveMenus()},
         {"child process handles", fake::OpenChildHandles()},
         {"COM initializations", fake::ComInitializations()},
+        {"job handles", fake::OpenJobHandles()},
+        {"attribute lists", fake::LiveAttributeLists()},
+        {"icons", fake::LiveIcons()},
     };
     std::string held;
     for (const Count& c : counts) {

@@ -3,7 +3,9 @@
 // program reports that call's failure (a box and a log line, a beep and an exit code, or
 // nothing at all where the program carries on without it), and nothing left held at the end.
 // Three operations are swept: start-up through the first exchange, opening the link, and the
-// shutdown that a close runs.
+// shutdown that a close runs. Start-up and shutdown are swept twice: with a configuration without
+// [Options], and with every key of [Options] on (the tray icon, whose menu starts a check that is
+// still running at the close, the timing report, following the simulator, a short poll period).
 //
 // One process per N: the program's state is file-scope variables that only a fresh process
 // resets, and one CTest case per N would mean hundreds of cases whose count changes whenever
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,12 +31,16 @@
 #include "fake_faults.h"
 #include "fake_files.h"
 #include "fake_ipc.h"
+#include "fake_menu.h"
+#include "fake_shell.h"
+#include "fake_tray.h"
 #include "fake_journal.h"
 #include "fake_window.h"
 #include "forked_run.h"
 #include "log/log.h"
 #include "nothing_held.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "shell_support.h"
 #include "simlink/simlink.h"
 
@@ -75,11 +82,31 @@ Reaction ReactionTo(const std::string& call) {
     return Reaction{"", nullptr, nullptr, 0};
 }
 
+// The configuration with every key of [Options] on: the icon, a timing report every 10 s,
+// following the simulator, a poll period short enough to raise the timer's resolution.
+const char kEveryOption[] =
+    "[Joystick1]\nX=3000,-2,0,-16384,16383\n[Joystick3]\nBtns1=3010,4\n"
+    "[Options]\nTrayIcon=Yes\nTimingReport=10\nFollowSimulator=Yes\nPollPeriod=20\n";
+bool g_everyOption;  // this run's configuration is kEveryOption
+
+// What the program answers in the menu's command, the check's start, for the failure of a call:
+// a box and its line, or nothing (it runs the check without a job of its own, or shows no menu).
+Reaction MenuReactionTo(const std::string& call) {
+    if (call == "CreateFileA") return Reaction{call.c_str(), "Could not write <report>: error 5", nullptr, 0};
+    for (const char* run : {"InitializeProcThreadAttributeList", "UpdateProcThreadAttribute", "CreateProcessA",
+                            "ResumeThread"}) {
+        if (call == run) return Reaction{run, "Could not run <checker>: error 5", nullptr, 0};
+    }
+    return Reaction{"", nullptr, nullptr, 0};
+}
+
 // Lays out a fresh folder with the program and its configuration, and works in it: a failed
-// module-path read makes the program use ".ini" and ".log" in the working folder.
+// module-path read makes the program use ".ini" and ".log" in the working folder. With every
+// option on, the checker lies beside the program.
 void PrepareFolder(const char* phase, int n) {
-    std::string below = std::string("run-") + phase + "-" + std::to_string(n);
-    std::string base = PlaceProgram(kTwoDevices, below);
+    std::string below = std::string("run-") + phase + (g_everyOption ? "-options-" : "-") + std::to_string(n);
+    std::string base = PlaceProgram(g_everyOption ? kEveryOption : kTwoDevices, below);
+    if (g_everyOption) fake::WriteTextFile(fake::TempPath(below + "/quillmere-check.exe"), "MZ");
     if (chdir(fake::TempPath(below).c_str()) != 0) abort();
     snprintf(BaseName, sizeof BaseName, "%s", base.c_str());
     BaseNameLength = (int32_t)base.size();
@@ -95,12 +122,19 @@ void CheckReaction(const Reaction& expected, int exitCode, Findings* report) {
     if (expected.box == nullptr) {
         report->Check(boxes.empty(), "expected no box, saw " + (boxes.empty() ? "" : boxes[0]));
     } else {
-        std::string shown = std::string(",") + expected.box + ",Quillmere Error,0x40030)";
+        std::string box = expected.box;
+        std::string base = BaseName;
+        for (auto [mark, path] : {std::pair<std::string, std::string>{"<report>", base + "-check.txt"},
+                                  std::pair<std::string, std::string>{
+                                      "<checker>", base.substr(0, base.rfind('/') + 1) + "quillmere-check.exe"}}) {
+            size_t at = box.find(mark);
+            if (at != std::string::npos) box.replace(at, mark.size(), path);
+        }
+        std::string shown = "," + box + ",Quillmere Error,0x40030)";
         report->Check(boxes.size() == 1 && boxes[0].find(shown) != std::string::npos,
-                      std::string("expected one box [") + expected.box + "], saw " + std::to_string(boxes.size()) +
+                      "expected one box [" + box + "], saw " + std::to_string(boxes.size()) +
                           (boxes.empty() ? "" : ": " + boxes[0]));
-        report->Check(Occurrences(LogText(), std::string(expected.box) + "\r\n") == 1,
-                      std::string("expected the log line [") + expected.box + "] once");
+        report->Check(Occurrences(LogText(), box + "\r\n") == 1, "expected the log line [" + box + "] once");
     }
     if (expected.beep != nullptr) {
         report->Check(fake::CountCalls(expected.beep) == 1, std::string("expected ") + expected.beep);
@@ -139,10 +173,20 @@ std::set<std::string> Sweep(const char* phase, SweptRun body, int first, int las
 uint32_t g_start;
 int g_shutdownN;  // > 0: arm the failure when the close arrives, for the shutdown sweep
 bool g_closeSeen;
+// The failure fired while the icon's click ran its menu command: between the dispatch of the
+// click and the next message.
+bool g_inMenu;
+bool g_sweptInMenu;
+
+// With every option on, the icon is clicked and "Check configuration" chosen; the checker runs
+// on past the close, which must end it.
+void ClickTheIcon() { fake::ClickTrayIcon(OwnWindow, kTrayIconId, WM_LBUTTONUP); }
 
 // At the close, start-up is over: a start-up sweep whose failure has not fired by now has run
 // out of calls, and stops failing anything; a shutdown sweep arms its failure here.
 void AtDispatch(const MSG& message) {
+    if (g_inMenu && !fake::SweptCall().empty()) g_sweptInMenu = true;
+    g_inMenu = message.message == kTrayCallbackMessage && fake::SweptCall().empty();
     if (message.message != WM_CLOSE) return;
     g_closeSeen = true;
     if (g_shutdownN > 0) {
@@ -160,9 +204,25 @@ int RunProgram() {
     fake::SetHost(fake::AnswerBlocks);
     fake::SetDispatchHook(AtDispatch);
     g_start = fake::Now();
-    fake::PostAt(g_start + 2 * kDefaultPollPeriod + 10, WM_CLOSE);
+    if (g_everyOption) {
+        fake::SetChildRun("Checking", UINT32_MAX, 0);
+        fake::ChooseMenuItem("Check configuration");
+        fake::RunAt(g_start + 100, ClickTheIcon);
+        fake::PostAt(g_start + 200, WM_CLOSE);
+    } else {
+        fake::PostAt(g_start + 2 * kDefaultPollPeriod + 10, WM_CLOSE);
+    }
     fake::SetRunLimit(g_start + 5000);
     return RunWinMain();
+}
+
+// What the program answers to the failure of |call|, in the configuration and the moment it
+// failed at.
+Reaction ExpectedReaction(const std::string& call) {
+    if (g_sweptInMenu) return MenuReactionTo(call);
+    // Following the simulator, a simulator not found is waited for, not reported.
+    if (g_everyOption && call == "FindWindowExA") return Reaction{"", nullptr, nullptr, 0};
+    return ReactionTo(call);
 }
 
 // What every run of the program must leave: nothing held once WinMain has returned.
@@ -177,7 +237,18 @@ std::string StartUpRun(int n, Findings* report) {
     fake::FailNthCall(kInjectedCode, n);
     int exitCode = RunProgram();
     std::string swept = fake::SweptCall();
-    CheckReaction(ReactionTo(swept), exitCode, report);
+    CheckReaction(ExpectedReaction(swept), exitCode, report);
+    if (swept.empty() && g_everyOption) {
+        // The icon shown, its menu run, the check started in its job and ended with the program.
+        for (const char* call : {"Shell_NotifyIconA", "LoadIconMetric", "CreatePopupMenu", "TrackPopupMenu",
+                                 "InitializeProcThreadAttributeList", "UpdateProcThreadAttribute", "CreateProcessA",
+                                 "CreateJobObjectA", "SetInformationJobObject", "AssignProcessToJobObject",
+                                 "ResumeThread"}) {
+            report->Check(fake::CallCount(call) > 0, std::string("the clean run never called ") + call);
+        }
+        report->Check(fake::ChildrenStarted().size() == 1 && fake::ChildrenStarted()[0].terminated,
+                      "the clean run's check was not ended with the program");
+    }
     if (swept.empty()) {
         // The clean run: it must have started, fed and closed, and made the calls of the
         // configuration, the window, the link, the log and the exchange, or the sweep, which
@@ -208,6 +279,15 @@ std::string ShutdownRun(int n, Findings* report) {
     if (swept != "WriteFile") {
         report->Check(Occurrences(LogText(), "Log file closed") == 1, "no closing banner in the log");
     }
+    if (swept == "Shell_NotifyIconA") {
+        // The shell refused the icon's removal: the icon stays with it until it finds the icon's
+        // window gone, out of the program's reach as after a failed release. A second try could
+        // only wait again on a shell that did not answer the first, at the session's end too.
+        std::string held = heldcheck::HeldResources();
+        report->Check(held == "notification area icons: 1" && fake::CountCalls("Shell_NotifyIconA(NIM_DELETE") == 1,
+                      "after a refused removal held [" + held + "], expected the icon alone, its removal tried once");
+        return swept;
+    }
     CheckProgramEnd(report);
     return swept;
 }
@@ -227,6 +307,33 @@ INSTANTIATE_TEST_SUITE_P(CallsFrom, StartUpSweep, testing::Range(0, kStartUpRang
 TEST(FaultSweep, Shutdown) {
     std::set<std::string> swept = Sweep("shutdown", ShutdownRun, 1, kRangeSize, true);
     for (const char* call : {"WriteFile", "AllocConsole", "WritePrivateProfileStringA", "GetMessageA"}) {
+        EXPECT_EQ(swept.count(call), 1u) << call << " was never failed";
+    }
+}
+
+// With every option on the run makes more calls, its ranges are smaller, so that a range still
+// ends within its time-out on a busy machine.
+const int kOptionsRangeSize = 40;
+const int kOptionsRanges = 10;
+
+class StartUpSweepWithEveryOption : public testing::TestWithParam<int> {};
+
+TEST_P(StartUpSweepWithEveryOption, ThroughTheMenusCheck) {
+    g_everyOption = true;
+    int first = GetParam() * kOptionsRangeSize + 1;
+    Sweep("start-up with every option", StartUpRun, first, first + kOptionsRangeSize - 1,
+          GetParam() == kOptionsRanges - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(CallsFrom, StartUpSweepWithEveryOption, testing::Range(0, kOptionsRanges),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param * kOptionsRangeSize + 1);
+                         });
+
+TEST(FaultSweep, ShutdownWithEveryOption) {
+    g_everyOption = true;
+    std::set<std::string> swept = Sweep("shutdown with every option", ShutdownRun, 1, kRangeSize, true);
+    for (const char* call : {"Shell_NotifyIconA", "WriteFile", "WritePrivateProfileStringA"}) {
         EXPECT_EQ(swept.count(call), 1u) << call << " was never failed";
     }
 }

@@ -85,6 +85,12 @@ TEST_F(Shell, RegistersTheClassAndShowsItsWindowMinimizedAndInactive) {
     EXPECT_LT(at("GetFileAttributesA("), at("SetTimer(1010,50)"));
     EXPECT_LT(at("SetTimer(1010,50)"), at("SetTimer(1020,1000)"));
     EXPECT_LT(at("SetTimer(1020,1000)"), at("ShowWindow("));
+    // The error mode first of all, so that no system box about the driver's library (a damaged
+    // file, a dependency missing) holds the program before the log says what went wrong.
+    EXPECT_EQ(fake::CallsStartingWith("SetErrorMode("), std::vector<std::string>{"SetErrorMode(0x1)"});
+    ASSERT_GE(at("LoadLibraryExA("), 0);
+    EXPECT_EQ(at("SetErrorMode("), 0) << calls[0];
+    EXPECT_LT(at("SetErrorMode("), at("LoadLibraryExA("));
 }
 
 TEST_F(Shell, ExitCodesWhenTheWindowCannotBeMade) {

@@ -19,6 +19,7 @@
 #include "fake_console.h"
 #include "fake_driver_table.h"
 #include "fake_files.h"
+#include "fake_job.h"
 #include "fake_ipc.h"
 #include "fake_journal.h"
 #include "fake_menu.h"
@@ -139,8 +140,9 @@ TEST_P(Opening, IsAsTheDocumentationAsksAndChangesNothingWhenDismissed) {
 INSTANTIATE_TEST_SUITE_P(Drop, Opening, testing::ValuesIn(kDropCases),
                          [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
-// Only the right button's release (or the keyboard's menu key, which sends the same) opens it;
-// WM_CONTEXTMENU, which a newer icon version sends, does too. Each click is marked in the journal.
+// The release of either button opens it (the keyboard's menu key sends the right one's);
+// WM_CONTEXTMENU, which a newer icon version sends, does too; a button going down does not. Each
+// click is marked in the journal.
 void Click(UINT message) {
     fake::Record("click 0x%X", message);
     fake::ClickTrayIcon(OwnWindow, kTrayIconId, message);
@@ -150,13 +152,13 @@ void ClickLeftUp() { Click(WM_LBUTTONUP); }
 void ClickRightUp() { Click(WM_RBUTTONUP); }
 void ClickContextMenu() { Click(WM_CONTEXTMENU); }
 
-TEST_F(Menu, OpensForTheRightButtonsReleaseAlone) {
+TEST_F(Menu, OpensForEitherButtonsRelease) {
     const struct {
         void (*click)();
         UINT message;
         bool opens;
     } cases[] = {{ClickRightDown, WM_RBUTTONDOWN, false},
-                 {ClickLeftUp, WM_LBUTTONUP, false},
+                 {ClickLeftUp, WM_LBUTTONUP, true},
                  {ClickRightUp, WM_RBUTTONUP, true},
                  {ClickContextMenu, WM_CONTEXTMENU, true}};
     uint32_t at = 500;
@@ -174,7 +176,7 @@ TEST_F(Menu, OpensForTheRightButtonsReleaseAlone) {
         bool opened = menu >= 0 && (nextClick < 0 || menu < nextClick);
         EXPECT_EQ(opened, c.opens) << mark;
     }
-    EXPECT_EQ(fake::MenusShown(), 2);
+    EXPECT_EQ(fake::MenusShown(), 3);
 }
 
 // A second click while the menu is up opens no second menu over it.
@@ -365,16 +367,34 @@ TEST_F(Check, RunsTheCheckerBesideTheProgramHiddenAndOpensItsReportOnceItEnded) 
     fake::SetChildRun(kReport, 400, 1);
     fake::SetDispatchHook(NoteCheckStartAt);
     fake::RunAt(start_ + 1200, LookAtTheMenuWhileChecking);
+    // Another handle of the program's that a child could inherit: the checker gets none but the
+    // report's.
+    SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    std::string other = Folder() + "other.dat";
+    HANDLE otherHandle = CreateFileA(other.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(otherHandle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(RunWithClick(1000, "Check configuration"), 0);
+    CloseHandle(otherHandle);
 
     // Its full path, never searched for; the two paths quoted; the report file as its standard
-    // output and error, handed on by inheritance; no console window; hidden.
+    // output and error, handed on by inheritance, alone; no console window; hidden; started
+    // suspended, put in a job that ends it when closed, and only then let run.
     ASSERT_EQ(fake::ChildrenStarted().size(), 1u);
     const fake::ChildProcess& child = fake::ChildrenStarted()[0];
     EXPECT_EQ(child.application, Checker());
     EXPECT_EQ(child.commandLine, "\"" + Checker() + "\" \"" + base_ + ".ini\"");
     EXPECT_TRUE(child.inheritHandles);
-    EXPECT_EQ(child.creationFlags, (DWORD)CREATE_NO_WINDOW);
+    EXPECT_EQ(child.inherited, std::vector<std::string>{base_ + "-check.txt"});
+    EXPECT_EQ(child.creationFlags, (DWORD)(CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT));
+    EXPECT_FALSE(child.suspended) << "never resumed";
+    EXPECT_EQ(fake::CountCalls("job 0 kills its processes on close: 1"), 1);
+    int created = IndexOf("CreateProcessA(");
+    int assigned = IndexOf("AssignProcessToJobObject(job 0,");
+    int resumed = IndexOf("ResumeThread(");
+    ASSERT_GE(assigned, 0);
+    EXPECT_LT(created, assigned);
+    EXPECT_LT(assigned, resumed) << "the checker ran before it was in its job";
+    EXPECT_EQ(fake::CountCalls("DeleteProcThreadAttributeList("), 1);
     EXPECT_EQ(child.currentDirectory, Folder());
     EXPECT_EQ(child.startupFlags, (DWORD)(STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW));
     EXPECT_EQ(child.showWindow, (WORD)SW_HIDE);
@@ -400,49 +420,119 @@ TEST_F(Check, RunsTheCheckerBesideTheProgramHiddenAndOpensItsReportOnceItEnded) 
     EXPECT_EQ(fake::CountCalls("TerminateProcess("), 0);
 }
 
-struct CheckFailure {
+// How a check ends: with one of the checker's own exit codes (0 no findings, 1 findings, 2 no
+// device configured, which is exactly when a user clicks it) the report is whole and opened; any
+// other end is said in a box and the log, and opens nothing.
+struct CheckEnd {
     const char* name;
     bool checkerThere;
     uint32_t runs;  // milliseconds the checker runs
     DWORD exitCode;
-    const char* said;  // the box's text after the folder's path, its start
+    const char* said;  // the box's text, its paths marked; null: the report is opened
+    bool programInJob = false;  // the program runs in a job of a launcher's, before Windows 8
 };
-void PrintTo(const CheckFailure& c, std::ostream* out) { *out << c.name; }
-const CheckFailure kCheckFailures[] = {
+void PrintTo(const CheckEnd& c, std::ostream* out) { *out << c.name; }
+const CheckEnd kCheckEnds[] = {
+    {"NoFindings", true, 100, 0, nullptr},
+    {"Findings", true, 100, 1, nullptr},
+    {"NoDeviceConfigured", true, 100, 2, nullptr},
+    {"ExitCode3", true, 100, 3, "quillmere-check failed (exit code 3); <report> may be incomplete"},
     {"CheckerMissing", false, 0, 0, "Could not run <checker>: error 2"},
     {"CheckerHangs", true, UINT32_MAX, 0,
      "quillmere-check did not finish within 10 seconds and was ended; <report> is incomplete"},
+    {"CheckerHangsWithoutAJob", true, UINT32_MAX, 0,
+     "quillmere-check did not finish within 10 seconds and was ended; <report> is incomplete", true},
     {"CheckerCrashes", true, 100, 0xC0000005, "quillmere-check failed (exit code 3221225477); <report> may be incomplete"},
 };
 
-class CheckFails : public Check, public testing::WithParamInterface<CheckFailure> {};
+class CheckEnds : public Check, public testing::WithParamInterface<CheckEnd> {};
 
-TEST_P(CheckFails, IsSaidInABoxAndTheLogAndOpensNothing) {
-    const CheckFailure& c = GetParam();
+TEST_P(CheckEnds, OpensAWholeReportAndSaysWhyNotOtherwise) {
+    const CheckEnd& c = GetParam();
     if (c.checkerThere) PlaceChecker();
+    fake::SetProgramInJobBeforeWindows8(c.programInJob);
     fake::SetChildRun("Checking", c.runs, c.exitCode);
     EXPECT_EQ(RunWithClick(1000, "Check configuration", 14000), 0);
 
+    std::string report = base_ + "-check.txt";
+    std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
+    if (c.said == nullptr) {
+        EXPECT_EQ(fake::ShellOpened(), std::vector<std::string>{"open " + report});
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+        EXPECT_EQ(fake::ReadTextFile(report), "Checking");
+        EXPECT_EQ(fake::CountCalls("TerminateProcess("), 0);
+        return;
+    }
     std::string text = c.said;
     for (auto [mark, path] : {std::pair<std::string, std::string>{"<checker>", Checker()},
-                              std::pair<std::string, std::string>{"<report>", base_ + "-check.txt"}}) {
+                              std::pair<std::string, std::string>{"<report>", report}}) {
         size_t at = text.find(mark);
         if (at != std::string::npos) text.replace(at, mark.size(), path);
     }
-    std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("," + text + ",Quillmere Error,"), std::string::npos) << boxes[0] << "\nexpected " << text;
     EXPECT_EQ(Occurrences(Log(), ": " + text + "\r\n"), 1) << Log();
     EXPECT_EQ(fake::CountCalls("ShellExecuteA("), 0);
-    EXPECT_EQ(fake::CountCalls("TerminateProcess("), c.runs == UINT32_MAX ? 1 : 0);
     if (c.runs == UINT32_MAX) {
+        // Ended by its job's close; without a job, by the program. The box comes once it has gone.
         ASSERT_EQ(fake::ChildrenStarted().size(), 1u);
         EXPECT_TRUE(fake::ChildrenStarted()[0].terminated);
+        EXPECT_EQ(fake::CountCalls("TerminateProcess("), c.programInJob ? 1 : 0);
+        int ended = IndexOf(c.programInJob ? "TerminateProcess(" : "child process 0 ended with its job");
+        ASSERT_GE(ended, 0);
+        EXPECT_LT(ended, IndexOf("MessageBoxA("));
+    } else {
+        EXPECT_EQ(fake::CountCalls("TerminateProcess("), 0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Check, CheckFails, testing::ValuesIn(kCheckFailures),
-                         [](const testing::TestParamInfo<CheckFailure>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Check, CheckEnds, testing::ValuesIn(kCheckEnds),
+                         [](const testing::TestParamInfo<CheckEnd>& info) { return std::string(info.param.name); });
+
+// A check still running when the program ends is ended with it, at every end: a hung checker
+// would keep the report file open and fail the next run's check.
+struct EndWhileChecking {
+    const char* name;
+    bool sessionEnds;  // the session's end, else a close
+    bool programInJob;
+};
+void PrintTo(const EndWhileChecking& c, std::ostream* out) { *out << c.name; }
+const EndWhileChecking kEndsWhileChecking[] = {
+    {"CloseEndsItsJob", false, false},
+    {"SessionEndEndsItsJob", true, false},
+    {"CloseEndsItWithoutAJob", false, true},
+};
+
+class EndsWhileChecking : public Check, public testing::WithParamInterface<EndWhileChecking> {};
+
+TEST_P(EndsWhileChecking, EndTheCheck) {
+    const EndWhileChecking& c = GetParam();
+    PlaceChecker();
+    fake::SetProgramInJobBeforeWindows8(c.programInJob);
+    fake::SetChildRun("Checking", UINT32_MAX, 0);
+    fake::SetRunLimit(start_ + 20000);
+    fake::ChooseMenuItem("Check configuration");
+    fake::RunAt(start_ + 1000, RightClick);
+    if (c.sessionEnds) {
+        fake::RunAt(start_ + 3000, EndTheSession);
+    } else {
+        fake::PostAt(start_ + 3000, WM_CLOSE);
+    }
+    EXPECT_EQ(Run(), 0) << "ended by itself, not by the run limit (99)";
+
+    ASSERT_EQ(fake::ChildrenStarted().size(), 1u);
+    EXPECT_TRUE(fake::ChildrenStarted()[0].terminated) << "the check outlived the program";
+    EXPECT_EQ(fake::CountCalls("TerminateProcess("), c.programInJob ? 1 : 0);
+    EXPECT_EQ(fake::CountCalls("child process 0 ended with its job"), c.programInJob ? 0 : 1);
+    EXPECT_LT(IndexOf(c.programInJob ? "TerminateProcess(" : "CloseHandle(job 0)"), IndexOf("DestroyWindow("));
+    EXPECT_EQ(fake::CountCalls("MessageBoxA("), 0);
+    EXPECT_EQ(fake::CountCalls("ShellExecuteA("), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, EndsWhileChecking, testing::ValuesIn(kEndsWhileChecking),
+                         [](const testing::TestParamInfo<EndWhileChecking>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- live values ---
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -117,9 +118,13 @@ TEST_F(Tray, ComesWithTheWindowSaysTheStateOnceAndGoesBeforeTheWindow) {
     // shared with the system; Explorer's TaskbarCreated let through from the user's level.
     EXPECT_LT(IndexOf("GetFileAttributesA("), IndexOf("Shell_NotifyIconA(NIM_ADD"));
     EXPECT_LT(IndexOf("Shell_NotifyIconA(NIM_ADD"), IndexOf("ShowWindow("));
-    EXPECT_EQ(fake::CallsStartingWith("LoadImageA("),
-              (std::vector<std::string>{"LoadImageA(0x400000,Quillmere,1,16,16,0x8000)",
-                                        "LoadImageA(0x400000,QuillmereWarning,1,16,16,0x8000)"}));
+    EXPECT_EQ(fake::CallsStartingWith("LoadIconMetric("),
+              (std::vector<std::string>{"LoadIconMetric(0x400000,Quillmere,LIM_SMALL)",
+                                        "LoadIconMetric(0x400000,QuillmereWarning,LIM_SMALL)"}));
+    // Not shared: both destroyed once the icon is gone.
+    EXPECT_EQ(fake::CallsStartingWith("DestroyIcon("),
+              (std::vector<std::string>{"DestroyIcon(QuillmereWarning)", "DestroyIcon(Quillmere)"}));
+    EXPECT_LT(IndexOf("Shell_NotifyIconA(NIM_DELETE"), IndexOf("DestroyIcon("));
     UINT taskbarCreated = fake::RegisteredMessage("TaskbarCreated");
     EXPECT_EQ(fake::CountCalls("RegisterWindowMessageA(TaskbarCreated)"), 1);
     EXPECT_TRUE(fake::MessageAllowedFromLowerLevels(OwnWindow, taskbarCreated));
@@ -411,6 +416,97 @@ TEST_P(NewTaskbar, GetsTheIconBackWithTheStateOfTheMoment) {
 INSTANTIATE_TEST_SUITE_P(Taskbar, NewTaskbar, testing::ValuesIn(kTaskbarCases),
                          [](const testing::TestParamInfo<TaskbarCase>& info) { return std::string(info.param.name); });
 
+// --- a shell slow at logon, an add that timed out, an icon gone ---
+//
+// With a Startup-folder shortcut the program starts while the shell is still busy: a call into it
+// can time out having done nothing, or having done its work all the same, and no TaskbarCreated
+// comes, since the taskbar was there all along. And an icon can go without a word. In each case
+// the icon is the program's again within two reload ticks of the shell being able to show it:
+// there with the state of the moment, its clicks answered, removed at the end.
+
+void ShellBusyAtLogon() { fake::SetTrayBusyUntil(fake::Now() + 1500); }
+void AddTimesOutButLands() { fake::LandNextAddLate(); }
+void IconGoesWithoutAWord() {
+    fake::DropTrayIcon(OwnWindow, kTrayIconId);
+    ReportError(0, "Something went wrong");  // a change of the tip finds it gone
+}
+
+Seen g_afterTwoTicks;
+int g_menusAfterClick = -1;
+void LookAndClickLeft() {
+    Look(&g_afterTwoTicks);
+    fake::ChooseMenuItem(nullptr);
+    fake::ClickTrayIcon(OwnWindow, kTrayIconId, WM_LBUTTONUP);
+    fake::PumpFor(10);
+    g_menusAfterClick = fake::MenusShown();
+}
+
+struct LogonCase {
+    const char* name;
+    void (*atStart)();   // before the run
+    uint32_t eventAt;     // ms into the run
+    void (*event)();      // null: none
+    uint32_t ableFrom;    // ms into the run the shell can show the icon from
+    std::vector<std::pair<const char*, std::string>> notified;  // action and fields, each "= 0/1" after
+};
+void PrintTo(const LogonCase& c, std::ostream* out) { *out << c.name; }
+
+const char kFeeding[] = "Quillmere: feeding 2 vJoy devices";
+const std::vector<LogonCase> kLogonCases = {
+    // Refused at WM_CREATE and at the reload tick of 1000; the one of 2000 finds no icon and adds.
+    {"AddRefusedNoTaskbarCreated", ShellBusyAtLogon, 0, nullptr, 1500,
+     {{"NIM_ADD", Added("Quillmere", "Quillmere: starting") + ") = 0"},
+      {"NIM_MODIFY", Added("Quillmere", kFeeding) + ") = 0"},
+      {"NIM_ADD", Added("Quillmere", kFeeding) + ") = 0"},
+      {"NIM_MODIFY", Added("Quillmere", kFeeding) + ") = 0"},
+      {"NIM_ADD", Added("Quillmere", kFeeding) + ") = 1"},
+      {"NIM_DELETE", ") = 1"}}},
+    // The add said no but was carried out: the reload tick's change finds it there and adopts it.
+    {"AddFailedButTheIconIsThere", AddTimesOutButLands, 0, nullptr, 0,
+     {{"NIM_ADD", Added("Quillmere", "Quillmere: starting") + ") = 0"},
+      {"NIM_MODIFY", Added("Quillmere", kFeeding) + ") = 1"},
+      {"NIM_DELETE", ") = 1"}}},
+    // The change of the tip fails: the icon is gone, and the reload tick of 2000 adds it again.
+    {"IconGoneWhileBelievedShown", NothingMore, 1300, IconGoesWithoutAWord, 1300,
+     {{"NIM_ADD", Added("Quillmere", "Quillmere: starting") + ") = 1"},
+      {"NIM_MODIFY", Shown("Quillmere", kFeeding) + ") = 1"},
+      {"NIM_MODIFY", Shown("QuillmereWarning", "Quillmere: Error: Something went wrong") + ") = 0"},
+      {"NIM_MODIFY", Added("Quillmere", kFeeding) + ") = 0"},
+      {"NIM_ADD", Added("Quillmere", kFeeding) + ") = 1"},
+      {"NIM_DELETE", ") = 1"}}},
+};
+
+class AtLogon : public Tray, public testing::WithParamInterface<LogonCase> {};
+
+TEST_P(AtLogon, TheIconIsShownAndOwnedWithinTwoReloadTicks) {
+    const LogonCase& c = GetParam();
+    c.atStart();
+    if (c.event != nullptr) fake::RunAt(start_ + c.eventAt, c.event);
+    // Two reload ticks (one a second from the start) after the shell can show it.
+    uint32_t twoTicksOn = (c.ableFrom / kReloadPeriod + 2) * kReloadPeriod + 200;
+    At(twoTicksOn, LookAndClickLeft);
+    fake::PostAt(start_ + twoTicksOn + 500, WM_CLOSE);
+    EXPECT_EQ(Run(), 0);
+
+    EXPECT_TRUE(g_afterTwoTicks.present) << "no icon two reload ticks after the shell could show it";
+    EXPECT_EQ(g_afterTwoTicks.tip, kFeeding);
+    EXPECT_EQ(g_afterTwoTicks.icon, "Quillmere");
+    EXPECT_EQ(g_menusAfterClick, 1) << "a click on the icon opened no menu";
+    std::vector<std::string> expected;
+    for (const auto& [action, fields] : c.notified) {
+        char head[80];
+        snprintf(head, sizeof head, "Shell_NotifyIconA(%s,%p,%u", action, (void*)OwnWindow, (unsigned)kTrayIconId);
+        expected.push_back(head + fields);
+    }
+    std::vector<std::string> calls = fake::CallsStartingWith("Shell_NotifyIconA(");
+    EXPECT_EQ(calls, expected) << AllOf(calls);
+    EXPECT_EQ(fake::TrayIconCount(), 0) << "the icon outlived the program";
+    EXPECT_EQ(fake::CountCalls("RegisterWindowMessageA(TaskbarCreated)"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, AtLogon, testing::ValuesIn(kLogonCases),
+                         [](const testing::TestParamInfo<LogonCase>& info) { return std::string(info.param.name); });
+
 // --- a save that takes the key away, and one that brings it back ---
 
 std::string g_iniPath;
@@ -455,7 +551,7 @@ TEST_F(Tray, ASaveRemovesAndAddsTheIconAtTheLoadThatReadsIt) {
     EXPECT_EQ(fake::CountCalls("Shell_NotifyIconA(NIM_ADD"), 2);
     EXPECT_EQ(fake::CountCalls("Shell_NotifyIconA(NIM_DELETE"), 2);
     EXPECT_EQ(fake::CountCalls("RegisterWindowMessageA(TaskbarCreated)"), 1);
-    EXPECT_EQ(fake::CountCalls("LoadImageA("), 2) << "the icons are loaded once";
+    EXPECT_EQ(fake::CountCalls("LoadIconMetric("), 2) << "the icons are loaded once";
 }
 
 // --- without the key ---
@@ -511,8 +607,8 @@ std::string RunVariant(const Variant& v, int index, forkedtest::Findings* findin
     }
     out += "log\n" + fake::ReadTextFile(base + ".log") + "\n";
 
-    for (const char* call : {"Shell_NotifyIconA", "LoadImageA", "CreatePopupMenu", "TrackPopupMenu",
-                             "CreateProcessA"}) {
+    for (const char* call : {"Shell_NotifyIconA", "LoadIconMetric", "DestroyIcon", "CreatePopupMenu", "TrackPopupMenu",
+                             "CreateProcessA", "CreateJobObjectA"}) {
         findings->Check(fake::CallCount(call) == 0, std::string(call) + " was called");
     }
     for (const char* entry : {"RegisterWindowMessageA(TaskbarCreated", "ChangeWindowMessageFilterEx(", "ShellExecuteA(",

@@ -106,15 +106,7 @@ void FollowSimulatorWindow(void) {
 // --live: the block the program's cycle builds (one read per configured entry with an offset,
 // devices ascending, controls in index order), then each key's value and each device's report.
 void ReadKeys(void) {
-    for (int d = 1; d <= kDeviceCount; ++d) {
-        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
-        for (int i = 0; i < kControlCount; ++i) {
-            const MappingEntry* entry = &MappingTable[d][i];
-            if (entry->sourceOffset == 0) continue;
-            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
-            AppendReadRequest(entry->sourceOffset, count, ValueBufferReference(d, i));
-        }
-    }
+    AppendReads();
     if (!ProcessRequestBlock()) return;
     Outcome->exchanges += 1;
     // Every device has had its first report: the conversions read the values, not the initial ones.

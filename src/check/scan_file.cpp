@@ -8,6 +8,7 @@
 
 #include "check/check.h"
 #include "platform/ascii.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -112,23 +113,6 @@ uint32_t Utf16Unit(const std::string& bytes, size_t i, bool bigEndian) {
     return bigEndian ? first << 8 | second : second << 8 | first;
 }
 
-void AppendUtf8(std::string* out, uint32_t c) {
-    if (c < 0x80) {
-        out->push_back((char)c);
-    } else if (c < 0x800) {
-        out->push_back((char)(0xC0 | c >> 6));
-        out->push_back((char)(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out->push_back((char)(0xE0 | c >> 12));
-        out->push_back((char)(0x80 | (c >> 6 & 0x3F)));
-        out->push_back((char)(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back((char)(0xF0 | c >> 18));
-        out->push_back((char)(0x80 | (c >> 12 & 0x3F)));
-        out->push_back((char)(0x80 | (c >> 6 & 0x3F)));
-        out->push_back((char)(0x80 | (c & 0x3F)));
-    }
-}
 
 }  // namespace
 

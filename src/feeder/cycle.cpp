@@ -22,20 +22,6 @@ DeviceReport FeedReport;
 // Set while the simulator is away: each device gets its last report again instead of a new one.
 int ReportsHeld;
 
-// One read request per configured control, devices ascending and controls in index order, each
-// to be copied to the control's own value buffer.
-void AppendReads(void) {
-    for (int d = 1; d <= kDeviceCount; ++d) {
-        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
-        for (int i = 0; i < kControlCount; ++i) {
-            const MappingEntry* entry = &MappingTable[d][i];
-            if (entry->sourceOffset == 0) continue;
-            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
-            AppendReadRequest(entry->sourceOffset, count, ValueBufferReference(d, i));
-        }
-    }
-}
-
 void BuildReport(int d) {
     FeedReport.device = (uint8_t)d;
     ConvertAxes(d, &FeedReport);
@@ -73,6 +59,18 @@ void RefeedDevice(int d) {
 }
 
 }  // namespace
+
+void AppendReads(void) {
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) continue;
+        for (int i = 0; i < kControlCount; ++i) {
+            const MappingEntry* entry = &MappingTable[d][i];
+            if (entry->sourceOffset == 0) continue;
+            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
+            AppendReadRequest(entry->sourceOffset, count, ValueBufferReference(d, i));
+        }
+    }
+}
 
 void HoldReports(int hold) { ReportsHeld = hold; }
 

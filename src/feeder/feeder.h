@@ -38,6 +38,10 @@ extern uint16_t PrimedMask;  // bit d-1: device d has had its reset and first re
 extern uint32_t CycleSpacing;
 
 void RunFeedCycle(void);
+// Appends one read request per configured control to the request block, devices ascending and
+// controls in index order, each to be copied to the control's own value buffer: the reads of one
+// cycle, for the cycle and for a tool that reads the same values without feeding.
+void AppendReads(void);
 // While |hold| is set, every cycle gives each device that has had a report that same report again
 // and reads nothing into it: the values stay where a simulator that has gone away left them,
 // whatever a reload does to the value buffers meanwhile. A device without a report gets none.

@@ -9,6 +9,7 @@
 // and it keeps the UTF-8 half of a mixed line readable.
 #include <cstdint>
 
+#include "platform/utf8.h"
 #include "plot/page_internal.h"
 
 namespace {
@@ -70,23 +71,6 @@ size_t ReadCharacter(const unsigned char* s, size_t left, uint32_t* code) {
     }
 }
 
-void AppendUtf8(std::string* out, uint32_t code) {
-    if (code < 0x80) {
-        out->push_back((char)code);
-    } else if (code < 0x800) {
-        out->push_back((char)(0xC0 | code >> 6));
-        out->push_back((char)(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out->push_back((char)(0xE0 | code >> 12));
-        out->push_back((char)(0x80 | (code >> 6 & 0x3F)));
-        out->push_back((char)(0x80 | (code & 0x3F)));
-    } else {
-        out->push_back((char)(0xF0 | code >> 18));
-        out->push_back((char)(0x80 | (code >> 12 & 0x3F)));
-        out->push_back((char)(0x80 | (code >> 6 & 0x3F)));
-        out->push_back((char)(0x80 | (code & 0x3F)));
-    }
-}
 
 }  // namespace
 

@@ -94,6 +94,11 @@ done
 # The report is the checker's own output for the file, as a user gets it in a command prompt.
 (cd "$dir" && wine quillmere-check.exe "$(qm_winpath "$dir/Quillmere.ini")" >expected-check.txt) || true
 qm_expect_file_eq "the check's report" "$dir/Quillmere-check.txt" "$dir/expected-check.txt"
+# The program the menu belongs to holds device 1: the check sees it fed by that program, no finding.
+pid=$(cd "$dir" && wine wintest.exe find-pid Quillmere.exe | tr -d '\r') || qm_fail "no process Quillmere.exe"
+grep -q "^  device 1: fed by the running Quillmere (process $pid); " "$dir/Quillmere-check.txt" ||
+    qm_fail "the check's report does not say device 1 is fed by the running Quillmere (process $pid)"
+grep -q '^  exit code 0' "$dir/Quillmere-check.txt" || qm_fail "the check's report does not end with exit code 0"
 (cd "$dir" && wine wintest.exe close Notepad) || true
 
 # Hide the console, then show it again; the program feeds on meanwhile.

@@ -46,7 +46,18 @@ for _, _, text in lines:
 # box held any); each cycle ends with device 1's UpdateVJD.
 updates = [i for i, c in enumerate(calls) if c[1] == "UpdateVJD" and c[2] == 1]
 passes = [i for i, c in enumerate(calls) if c[1] == "vJoyEnabled"]
-assert len(updates) == batches, "%d reports of device 1 against %d batches of change lines" % (len(updates), batches)
+# A report the same as the one before leaves no batch. The ramp moves a step every 9 ms, but two
+# exchanges can be answered closer together than that on a loaded machine (a slow one, then the
+# next tick's right behind it), and then both read the same value.
+reports = [calls[i][4] for i in updates]
+changed = [k for k in range(len(updates)) if k == 0 or reports[k] != reports[k - 1]]
+assert len(changed) == batches, "%d changed reports of device 1 against %d batches of change lines" % (
+    len(changed), batches)
+
+def end_range(b):
+    """The cycles before a line written after |b| batches: from the b-th changed report on, up to
+    the next changed one (an unchanged report between the two may come before or after it)."""
+    return (changed[b - 1] + 1 if b > 0 else 0), (changed[b] if b < len(changed) else len(updates))
 # The journal's stamps are the tick count's milliseconds; its coarsest step seen in this run is
 # the slack of each stamp.
 stamps = [c[0] for c in calls]
@@ -76,11 +87,14 @@ def expect(ok, what):
         failures.append(what)
 
 first = 0  # the first cycle of the window
-for j, (end, f, text) in enumerate(lines):
+for j, (b, f, text) in enumerate(lines):
     label = "line %d (%s)" % (j + 1, text)
+    low_end, high_end = end_range(b)
+    end = first + f["cycles"] if low_end <= first + f["cycles"] <= high_end else low_end
     window = range(first, end)
     expect(f["seconds"] == 10, "%s: a period of %d s" % (label, f["seconds"]))
-    expect(f["cycles"] == len(window), "%s: %d cycles, %d reports in the journal" % (label, f["cycles"], len(window)))
+    expect(f["cycles"] == len(window), "%s: %d cycles, the journal allows %d..%d reports" % (
+        label, f["cycles"], low_end - first, high_end - first))
     if not window:
         first = end
         continue

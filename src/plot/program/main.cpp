@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         ReadLog(bytes.data(), bytes.size(), logPath.c_str(), run.get(), stderr);
         std::string page;
         // The page is titled with the log as the user named it; double-clicked, that is the log's
-        // own name (the page lies beside it), not the folder the program happens to be in.
+        // own name, not its full path: the page lies beside it.
         const char* title = logArg != nullptr ? logArg : logPath.c_str() + FileNameStart(logPath.c_str());
         WritePlotPage(*run, title, &page);
         if (!WriteWholeFile(pagePath.c_str(), page)) {

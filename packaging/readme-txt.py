@@ -21,7 +21,7 @@ import textwrap
 
 WIDTH = 76
 # Headings of README.md's sections that are for whoever builds the program, not the Windows user.
-BUILDER_ONLY = ["Quick start (on this Linux machine)"]
+BUILDER_ONLY = ["Building and trying it on Linux"]
 
 
 def fail(message):

@@ -10,7 +10,7 @@ import sys
 import zipfile
 
 # README.md's sections for whoever builds the program, which the zip's copy leaves out.
-BUILDER_ONLY = {"Quick start (on this Linux machine)"}
+BUILDER_ONLY = {"Building and trying it on Linux"}
 
 failures = []
 

@@ -23,6 +23,10 @@ expect_eq "exit code, default files" "$rc" 0
 [ -s "$work/app/Quillmere.html" ] || fail "no Quillmere.html beside the default log"
 expect_eq "files written in the current folder" "$(ls "$work/elsewhere")" "$(printf 'err.txt\nout.txt')"
 expect_eq "standard error, whole log" "$(cat "$work/elsewhere/err.txt")" ""
+# Titled with the log's own name, as a double-click names it, never with the program's folder.
+grep -q '<title>Quillmere.log - quillmere-plot</title>' "$work/app/Quillmere.html" || fail "the page's title is not the log's name"
+grep -q '<h1>Quillmere.log</h1>' "$work/app/Quillmere.html" || fail "the page's header is not the log's name"
+grep -q "$work/app" "$work/app/Quillmere.html" && fail "the page names the program's folder"
 
 # A damaged log cut off mid-line: every good line counts, each bad one is named.
 {

@@ -90,7 +90,10 @@ int main(int argc, char** argv) {
         std::unique_ptr<PlotRun> run(new PlotRun());
         ReadLog(bytes.data(), bytes.size(), logPath.c_str(), run.get(), stderr);
         std::string page;
-        WritePlotPage(*run, logPath.c_str(), &page);
+        // The page is titled with the log as the user named it; double-clicked, that is the log's
+        // own name, not its full path: the page lies beside it.
+        const char* title = logArg != nullptr ? logArg : logPath.c_str() + FileNameStart(logPath.c_str());
+        WritePlotPage(*run, title, &page);
         if (!WriteWholeFile(pagePath.c_str(), page)) {
             fprintf(stderr, "quillmere-plot: cannot write %s: %s\n", pagePath.c_str(), strerror(errno));
             return 1;

@@ -338,7 +338,7 @@ inline void FloorAppend(FloorState* f) {
         for (int i = 0; i < kControlCount; ++i) {
             const MappingEntry* e = &MappingTable[d][i];
             if (e->sourceOffset == 0) continue;
-            uint32_t count = (uint32_t)(e->size < 0 ? -e->size : e->size);
+            uint32_t count = (uint32_t)BytesReadBy(e->size);
             StoreField(at, kReadRequestKind);
             StoreField(at + 4, e->sourceOffset);
             StoreField(at + 8, count);

@@ -450,7 +450,7 @@ void Summarize(void) {
             if (e->sourceOffset == 0) continue;
             if (e->size != 0) Result->controlsReading[d] += 1;
             Result->reads += 1;
-            requestBytes += kReadRequestHeader + (uint32_t)(e->size < 0 ? -e->size : e->size);
+            requestBytes += kReadRequestHeader + (uint32_t)BytesReadBy(e->size);
         }
     }
     Result->requestBytes = Result->reads > 0 ? requestBytes + kBlockTerminatorSize : 0;

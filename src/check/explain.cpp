@@ -12,23 +12,16 @@
 
 namespace {
 
-const char* const kAxisNames[] = {"X", "Y", "Z", "R", "U", "V", "S", "T"};
+// The controls in words, from the controls' list: "X axis", "buttons 32-63", "hat 2".
+#define CONTROL_WORDS(index, key, label, usage, driverName, field, words) words,
+const char* const kControlWords[kControlCount] = {DEVICE_CONTROLS(CONTROL_WORDS)};
+#undef CONTROL_WORDS
 
 int IsAxis(int control) { return control <= kControlT; }
 int IsButtons(int control) { return control >= kControlBtns1 && control <= kControlBtns4; }
 
 int DeviceFed(int device) { return (ConfiguredMask >> (device - 1)) & 1u; }
 int HatsAreSwitches(int device) { return (PovSwitchMask >> (device - 1)) & 1u; }
-
-// The control in words: "X axis", "buttons 32-63", "hat 2".
-std::string FormatControl(int control) {
-    if (IsAxis(control)) return FormatText("%s axis", kAxisNames[control]);
-    if (IsButtons(control)) {
-        int group = control - kControlBtns1;
-        return FormatText("buttons %d-%d", 32 * group, 32 * group + 31);
-    }
-    return FormatText("hat %d", control - kControlPov1 + 1);
-}
 
 // The size a key of this control is usually written with, for a suggested fix.
 int UsualSize(int device, int control) {
@@ -56,7 +49,7 @@ uint32_t FirstButtons(const KeyRow* row) {
 // What a control that this key does not feed does: the table's entry for it is all zero, or
 // reads nothing, and the conversions make of that what they make of any zero entry.
 void ExplainUnfed(KeyRow* row) {
-    std::string control = FormatControl(row->control);
+    std::string control = kControlWords[row->control];
     if (!DeviceFed(row->device)) {
         row->means = FormatText("device %d is not fed at all: no key of its section is used", row->device);
     } else if (IsAxis(row->control)) {
@@ -118,7 +111,7 @@ const char* FloatKind(const MappingEntry* e) { return e->size == 4 ? "a float (F
 // range, a few headings of a hat.
 void ExplainUsedReal(KeyRow* row) {
     const MappingEntry* e = &row->entry;
-    std::string control = FormatControl(row->control);
+    std::string control = kControlWords[row->control];
     if (IsAxis(row->control)) {
         double lo = e->realFirstEnd < e->realSecondEnd ? e->realFirstEnd : e->realSecondEnd;
         double hi = e->realFirstEnd < e->realSecondEnd ? e->realSecondEnd : e->realFirstEnd;
@@ -154,8 +147,8 @@ void ExplainUsed(KeyRow* row, const ParseNotes* notes) {
         }
         return;
     }
-    int bytes = e->size < 0 ? -e->size : e->size;
-    std::string control = FormatControl(row->control);
+    int bytes = BytesReadBy(e->size);
+    std::string control = kControlWords[row->control];
     if (IsAxis(row->control)) {
         row->means = FormatText("%s <- offset %04X, %s%d-bit; %d gives one end, %d the other; first report: %s",
                                 control.c_str(), e->sourceOffset,
@@ -369,7 +362,7 @@ void AppendText(std::string* out, const char* format, ...) {
 }
 
 std::string FormatSize(int size) {
-    int bytes = size < 0 ? -size : size;
+    int bytes = BytesReadBy(size);
     return FormatText("%s%d byte%s", size < 0 ? "signed " : "", bytes, bytes == 1 ? "" : "s");
 }
 
@@ -403,7 +396,7 @@ void ExplainOtherKey(KeyRow* row) {
     const char* name = row->key.c_str();
     if (row->key.size() == 5 && LowerCaseStartsWith(name + 1, "axis", &rest)) {  // Xaxis, yAxis
         for (int i = 0; i <= kControlT; ++i) {
-            if (AsciiUpper(name[0]) == kAxisNames[i][0]) row->fix = FormatText("did you mean %s?", kAxisNames[i]);
+            if (AsciiUpper(name[0]) == ControlKeyNames[i][0]) row->fix = FormatText("did you mean %s?", ControlKeyNames[i]);
         }
     } else if (LowerCaseStartsWith(name, "btns", &rest) || LowerCaseStartsWith(name, "btn", &rest) ||
                LowerCaseStartsWith(name, "buttons", &rest) || LowerCaseStartsWith(name, "button", &rest)) {
@@ -451,7 +444,7 @@ std::string ExplainUnreadSection(const std::string& name) {
 }
 
 int ExplainRangeNotSpanned(const MappingEntry* entry, std::string* out) {
-    int bytes = entry->size < 0 ? -entry->size : entry->size;
+    int bytes = BytesReadBy(entry->size);
     if (bytes == 0 || bytes == 4) return 0;  // a 4-byte value is read as any signed 32-bit number
     int64_t lowest = entry->size < 0 ? -((int64_t)1 << (8 * bytes - 1)) : 0;
     int64_t highest = entry->size < 0 ? ((int64_t)1 << (8 * bytes - 1)) - 1 : ((int64_t)1 << (8 * bytes)) - 1;

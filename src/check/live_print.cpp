@@ -36,7 +36,7 @@ std::string RawText(const LiveKey* key) {
     if (!v->known) return "-";
     if (v->real) return std::isnan(v->number) ? "NaN" : Format("%.6g", v->number);
     if (IsButtonGroup(key->control)) {
-        int bytes = key->entry.size < 0 ? -key->entry.size : key->entry.size;
+        int bytes = BytesReadBy(key->entry.size);
         return Format("x%0*llX", 2 * (bytes > 4 ? 4 : bytes), (unsigned long long)v->whole);
     }
     return Format("%lld", (long long)v->whole);

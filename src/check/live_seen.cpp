@@ -17,7 +17,7 @@ uint32_t LoadWord(const uint8_t* b) {
 
 // Bytes an integer entry's size reads, at most 4 (the size is clamped to -4..4 by the loader).
 int BytesRead(const MappingEntry* entry) {
-    int n = entry->size < 0 ? -entry->size : entry->size;
+    int n = BytesReadBy(entry->size);
     return n > 4 ? 4 : n;
 }
 

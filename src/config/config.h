@@ -7,18 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/controls.h"
 #include "platform/win32.h"
 
 enum {
     kDeviceCount = 16,     // device numbers run from 1 to 16
-    kControlCount = 16,    // control index 0 to 15, in ControlKey order
-};
-
-// Control indices, in the order of the keys of a device section.
-enum ControlIndex {
-    kControlX, kControlY, kControlZ, kControlR, kControlU, kControlV, kControlS, kControlT,
-    kControlBtns1, kControlBtns2, kControlBtns3, kControlBtns4,
-    kControlPov1, kControlPov2, kControlPov3, kControlPov4,
 };
 
 // One configured control source. An all-zero entry is not in use.
@@ -38,6 +31,12 @@ struct MappingEntry {
     uint8_t valueBuffer[8];  // raw bytes read at the offset, least significant first
 };
 
+// The bytes a size (field 2) reads at the offset: its magnitude, the sign saying only how they
+// are taken. The loader leaves 0 to 4 for a whole number (0 asks for no byte) and 4 or 8 for a
+// real one; a table it did not make may hold any size, and whoever takes the bytes into a 32-bit
+// value holds them to 4 there.
+inline int BytesReadBy(int size) { return size < 0 ? -size : size; }
+
 // Indexed directly by device number (1..16; row 0 is never used) and control index.
 extern MappingEntry MappingTable[kDeviceCount + 1][kControlCount];
 extern uint16_t ConfiguredMask;  // bit d-1: device d has at least one accepted key
@@ -46,9 +45,6 @@ extern int FirstLoadFlag;        // set until the first load that reads the file
 // Counts the loads that rebuilt the table, so whatever is worked out from the table once per load
 // can tell when to work it out again.
 extern uint32_t MappingTableLoads;
-
-// The sixteen key names of a device section, in control-index order.
-extern const char* const ControlKeyNames[kControlCount];
 
 enum { kSectionNameSize = 16 };  // "Joystick16" and its NUL, with room to spare
 // The name of device |device|'s section: "Joystick" and the number, without a leading zero.

@@ -21,11 +21,6 @@ int TrayIcon;
 char RejectedPollPeriod[kValueTextSize];
 uint32_t TimingReportPeriod;
 
-const char* const ControlKeyNames[kControlCount] = {
-    "X", "Y", "Z", "R", "U", "V", "S", "T",
-    "Btns1", "Btns2", "Btns3", "Btns4", "POV1", "POV2", "POV3", "POV4",
-};
-
 void FormatDeviceSection(char* out, size_t size, int device) {
     snprintf(out, size, "Joystick%d", device);
 }

@@ -10,6 +10,11 @@
 
 namespace {
 
+// The HID usage GetVJDAxisExist takes for each axis, by control (0 past the axes).
+#define CONTROL_USAGE(index, key, label, usage, ...) usage,
+const uint32_t kAxisUsages[kControlCount] = {DEVICE_CONTROLS(CONTROL_USAGE)};
+#undef CONTROL_USAGE
+
 // A count the driver gave, held to what a report carries; -1 when it would not tell.
 int32_t HeldCount(int32_t count, int32_t most) {
     if (count < 0) return -1;
@@ -26,8 +31,8 @@ bool EntryInUse(const MappingEntry* entry) {
 // as the size reads (convert.cpp masks to them), none when nothing is read (a bare offset, or an
 // offset that wrapped to 0, leaves the buffer as the load cleared it).
 uint8_t GroupBytes(const MappingEntry* entry) {
-    if (entry->sourceOffset == 0 || entry->size == 0) return 0;
-    int n = entry->size < 0 ? -entry->size : entry->size;
+    if (entry->sourceOffset == 0) return 0;
+    int n = BytesReadBy(entry->size);
     return (uint8_t)(n > 4 ? 4 : n);
 }
 

@@ -19,16 +19,6 @@ namespace {
 static_assert((int)kLogDevices == (int)kDeviceCount && (int)kLogControls == (int)kControlCount,
               "the log's lines name every device and control of the table");
 
-// Where each logged field lies in the report, by the log's control order (kChangeLabels): axes in
-// control order (R before U and V, unlike the record), then the button groups. Hats are pov[].
-const size_t kLoggedFieldOffsets[kLogFirstHat] = {
-    offsetof(DeviceReport, axisX), offsetof(DeviceReport, axisY), offsetof(DeviceReport, axisZ),
-    offsetof(DeviceReport, axisR), offsetof(DeviceReport, axisU), offsetof(DeviceReport, axisV),
-    offsetof(DeviceReport, axisS), offsetof(DeviceReport, axisT),
-    offsetof(DeviceReport, buttons0), offsetof(DeviceReport, buttons1),
-    offsetof(DeviceReport, buttons2), offsetof(DeviceReport, buttons3),
-};
-
 // What each device was last sent; all zero at start, so every first report differs.
 DeviceReport PreviousReports[kDeviceCount + 1];
 char ChangeText[128];
@@ -56,8 +46,8 @@ uint32_t FieldAt(const DeviceReport* report, size_t offset) {
 
 void LogAxes(int device, const DeviceReport* now, const DeviceReport* before) {
     for (int c = 0; c < kLogFirstButtonGroup; ++c) {
-        uint32_t value = FieldAt(now, kLoggedFieldOffsets[c]);
-        if (value == FieldAt(before, kLoggedFieldOffsets[c])) continue;
+        uint32_t value = FieldAt(now, kReportFieldOffsets[c]);
+        if (value == FieldAt(before, kReportFieldOffsets[c])) continue;
         // Centred scale: the middle of 1..32768 reads 0, the first range end -16384.
         AddChangeLine(device, c, kFormAxis, 16384 - (int32_t)(value & 0xFFFF));
     }
@@ -65,8 +55,8 @@ void LogAxes(int device, const DeviceReport* now, const DeviceReport* before) {
 
 void LogButtons(int device, const DeviceReport* now, const DeviceReport* before) {
     for (int c = kLogFirstButtonGroup; c < kLogFirstHat; ++c) {
-        uint32_t value = FieldAt(now, kLoggedFieldOffsets[c]);
-        if (value == FieldAt(before, kLoggedFieldOffsets[c])) continue;
+        uint32_t value = FieldAt(now, kReportFieldOffsets[c]);
+        if (value == FieldAt(before, kReportFieldOffsets[c])) continue;
         AddChangeLine(device, c, kFormButtons, (int32_t)value);
     }
 }

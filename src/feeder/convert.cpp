@@ -29,9 +29,10 @@ uint32_t ReadValueBuffer(const MappingEntry* entry) {
     return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
 }
 
-// Bytes the entry's size reads: its magnitude, 1 for a size of 0, never more than 4.
+// The bytes of the value word the entry's size reads: 1 for a size of 0 (whose buffer no read
+// fills), never more than 4.
 int BytesOf(const MappingEntry* entry) {
-    int n = entry->size < 0 ? -entry->size : entry->size;
+    int n = BytesReadBy(entry->size);
     if (n == 0) return 1;
     return n > 4 ? 4 : n;
 }

@@ -66,8 +66,7 @@ void AppendReads(void) {
         for (int i = 0; i < kControlCount; ++i) {
             const MappingEntry* entry = &MappingTable[d][i];
             if (entry->sourceOffset == 0) continue;
-            uint32_t count = (uint32_t)(entry->size < 0 ? -entry->size : entry->size);
-            AppendReadRequest(entry->sourceOffset, count, ValueBufferReference(d, i));
+            AppendReadRequest(entry->sourceOffset, (uint32_t)BytesReadBy(entry->size), ValueBufferReference(d, i));
         }
     }
 }

@@ -65,7 +65,7 @@ enum DriverNeed { kDriverRequired, kDriverOptional };
 // there, the stand-in's exports, the tests' fake, the export test) is made from it.
 // The optional ones, as the driver's documentation gives them:
 //   GetVJDAxisExist(device, usage): TRUE when the device has the axis of that HID usage
-//     (kAxisUsages below);
+//     (each axis's is in the controls' list, config/controls.h);
 //   GetVJDButtonNumber, GetVJDDiscPovNumber, GetVJDContPovNumber(device): how many buttons, 4-way
 //     hats, continuous hats the device has; a negative value when it cannot tell;
 //   GetOwnerPid(device): the process id of the feeder that holds the device; a negative value
@@ -85,11 +85,6 @@ enum DriverNeed { kDriverRequired, kDriverOptional };
     X(GetVJDContPovNumber, kDriverOptional, int32_t, uint32_t)       \
     X(GetOwnerPid, kDriverOptional, int32_t, uint32_t)               \
     X(DriverMatch, kDriverOptional, BOOL, WORD*, WORD*)
-
-// The HID usage GetVJDAxisExist takes for each axis control, in the controls' order
-// (kControlX..kControlT): X Y Z, then R the Z rotation, U the X rotation, V the Y rotation, S the
-// slider, T the dial.
-inline constexpr uint32_t kAxisUsages[8] = {0x30, 0x31, 0x32, 0x35, 0x33, 0x34, 0x36, 0x37};
 
 // The function types: vJoyEnabledFunction, GetVJDStatusFunction, ...
 #define DRIVER_FUNCTION_TYPE(name, need, result, ...) typedef result DRIVER_CALL name##Function(__VA_ARGS__);

@@ -2,8 +2,10 @@
 // and the change log of device reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "config/controls.h"
 #include "feeder/driver.h"
 
 // --- acquisition ---
@@ -63,18 +65,19 @@ void ConvertButtonGroups(int device, DeviceReport* report);
 // before the device's first report.
 void ConvertHats(int device, uint32_t pov[4]);
 
-// The report's field for axis control |control| (kControlX..kControlT): R lies after U and V.
+// Where each control's field lies in the report, by control (the controls' list): R lies after U
+// and V, the hats between the first button group and the others.
+#define CONTROL_FIELD_OFFSET(index, key, label, usage, driverName, field, ...) offsetof(DeviceReport, field),
+inline constexpr size_t kReportFieldOffsets[kControlCount] = {DEVICE_CONTROLS(CONTROL_FIELD_OFFSET)};
+#undef CONTROL_FIELD_OFFSET
+
+// The report's field for axis control |control| (kControlX..kControlT).
 inline int32_t* ReportAxis(DeviceReport* report, int control) {
-    static constexpr int32_t DeviceReport::*kFields[8] = {
-        &DeviceReport::axisX, &DeviceReport::axisY, &DeviceReport::axisZ, &DeviceReport::axisR,
-        &DeviceReport::axisU, &DeviceReport::axisV, &DeviceReport::axisS, &DeviceReport::axisT};
-    return &(report->*kFields[control]);
+    return (int32_t*)((uint8_t*)report + kReportFieldOffsets[control]);
 }
 // The report's field for button group |group| (0..3, Btns1..Btns4).
 inline uint32_t* ReportButtons(DeviceReport* report, int group) {
-    static constexpr uint32_t DeviceReport::*kFields[4] = {&DeviceReport::buttons0, &DeviceReport::buttons1,
-                                                           &DeviceReport::buttons2, &DeviceReport::buttons3};
-    return &(report->*kFields[group]);
+    return (uint32_t*)((uint8_t*)report + kReportFieldOffsets[kControlBtns1 + group]);
 }
 
 // --- change log ---

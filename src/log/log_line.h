@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "config/controls.h"
+
 // Every stamped line and banner ends so; a batch of change lines ends in a bare line feed.
 inline constexpr char kLogLineEnd[] = "\r\n";
 // The stamp: elapsed milliseconds as %d with the blank flag, at least this wide, then ": ".
@@ -31,19 +33,19 @@ inline constexpr char kErrorNoCode[] = "Error: ";
 // Change lines: kChangeLead, the device, ": ", the control's label, kChangeEquals, the value.
 inline constexpr char kChangeLead[] = "Joy ";
 inline constexpr char kChangeEquals[] = " = ";
+// A report's lines are written in control order (config/controls.h): axes (R before U and V),
+// button groups, hats.
 enum {
     kLogDevices = 16,   // devices 1..16
-    kLogControls = 16,  // X Y Z R U V S T, the four button groups, POV1..POV4
-    kLogFirstButtonGroup = 8,
-    kLogFirstHat = 12,
+    kLogControls = kControlCount,  // X Y Z R U V S T, the four button groups, POV1..POV4
+    kLogFirstButtonGroup = kControlBtns1,
+    kLogFirstHat = kControlPov1,
 };
-// The labels by control, in the order a report's lines are written: axes (R before U and V),
-// button groups, hats. The button groups' labels are not the configuration's key names.
-inline constexpr const char* kChangeLabels[kLogControls] = {
-    "X", "Y", "Z", "R", "U", "V", "S", "T",
-    "Btns  0-31", "Btns 32-63", "Btns 64-95", "Btns 96-127",
-    "POV1", "POV2", "POV3", "POV4",
-};
+// The labels by control, from the controls' list. The button groups' labels are not the
+// configuration's key names.
+#define CHANGE_LABEL(index, key, label, ...) label,
+inline constexpr const char* kChangeLabels[kLogControls] = {DEVICE_CONTROLS(CHANGE_LABEL)};
+#undef CHANGE_LABEL
 // A hat's value: "Off" when centred (either kind), a compass point (4-way hats, by code 0..3),
 // or degrees with two decimals (continuous hats).
 inline constexpr char kHatOffText[] = "Off";
@@ -102,16 +104,18 @@ inline int FormatChangeText(char* out, size_t size, int device, int control, Cha
 // The driver's findings, messages that come only where something is wrong. Buttons and hats are
 // numbered from 1, as the driver's own tools show them; keys are written as in the INI.
 
-// What an axis key's axis is called in the driver's tools, where that is not the key itself.
-inline constexpr const char* kAxisToolNames[8] = {"", "", "", " (Z rotation)", " (X rotation)",
-                                                  " (Y rotation)", " (slider)", " (dial)"};
-
-// A held device lacks the axis of key |key| (control |axis|, 0..7); |axesItHas| lists its axes'
-// keys ("X Y R"), empty for none: "vJoy device 1 lacks axis R (Z rotation); it has X Y".
+// A held device lacks the axis of key |key| (control |axis|, 0..7), said with what the driver's
+// tools call it where that is not the key (the controls' list); |axesItHas| lists its axes' keys
+// ("X Y R"), empty for none: "vJoy device 1 lacks axis R (Z rotation); it has X Y".
 inline int FormatMissingAxisText(char* out, size_t size, int device, int axis, const char* key,
                                  const char* axesItHas) {
-    const char* toolName = axis >= 0 && axis < 8 ? kAxisToolNames[axis] : "";
-    return snprintf(out, size, "vJoy device %d lacks axis %s%s; it has %s", device, key, toolName,
+#define CONTROL_DRIVER_NAME(index, key, label, usage, driverName, ...) driverName,
+    static constexpr const char* kDriverNames[kControlCount] = {DEVICE_CONTROLS(CONTROL_DRIVER_NAME)};
+#undef CONTROL_DRIVER_NAME
+    const char* toolName = axis >= kControlX && axis <= kControlT ? kDriverNames[axis] : "";
+    const char* open = toolName[0] != '\0' ? " (" : "";
+    const char* close = toolName[0] != '\0' ? ")" : "";
+    return snprintf(out, size, "vJoy device %d lacks axis %s%s%s%s; it has %s", device, key, open, toolName, close,
                     axesItHas[0] != '\0' ? axesItHas : "none");
 }
 

@@ -161,7 +161,8 @@ static int DispatchTick(HWND window, UINT_PTR id) {
     if (id == kPollTimerId) NotePollTick(PollPeriodInForce, BusyFlag);  // lost or not, it came
     if (BusyFlag) {
         // A box is up or a reload runs: this tick is lost, but the tray icon tells the box's error.
-        TendTrayIcon(window, AwaitingSimulator, 0);
+        TendTrayIcon(AwaitingSimulator, 0);
+        WatchConfigurationCheck(window);
         return 0;
     }
 
@@ -191,7 +192,8 @@ static int DispatchTick(HWND window, UINT_PTR id) {
         }
         if (!AwaitingSimulator) OpenLink();
         AcquisitionPass();  // its exchange may find the window gone: SimulatorWindowGone
-        TendTrayIcon(window, AwaitingSimulator, 1);
+        TendTrayIcon(AwaitingSimulator, 1);
+        WatchConfigurationCheck(window);
     } else {
         uint32_t loadsBefore = MappingTableLoads;
         int64_t begun = BeginTimedSpan();

@@ -488,7 +488,8 @@ const HWND kTickWindow = (HWND)(uintptr_t)0x7150;
 void RunPollTick() {
     NotePollTick(kDefaultPollPeriod, 0);
     AcquisitionPass();
-    TendTrayIcon(kTickWindow, 0, 1);
+    TendTrayIcon(0, 1);
+    WatchConfigurationCheck(kTickWindow);
 }
 
 // Puts the options in force as a load does (ApplyOptions in the shell), at run time, so neither

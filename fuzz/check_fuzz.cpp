@@ -23,7 +23,7 @@ namespace {
 
 CheckResult Result;
 MappingEntry Loaded[kDeviceCount + 1][kControlCount];
-char Path[kBaseNameSize];
+char Path[kPathSize];
 FILE* Sink;
 
 bool IsAllZero(const MappingEntry& e) {
@@ -42,7 +42,7 @@ void Fail(const char* what, int device, int control) {
 }
 
 void RemoveFile(void) {
-    char ini[kBaseNameSize];
+    char ini[kPathSize];
     snprintf(ini, sizeof ini, "%s.ini", Path);
     remove(ini);
 }
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         atexit(RemoveFile);
     }
     // The program's own load of the file, from the state it starts in.
-    char ini[kBaseNameSize];
+    char ini[kPathSize];
     snprintf(ini, sizeof ini, "%s.ini", Path);
     // Written as a user's editor would, through the fake, which then knows the file's bytes.
     fake::WriteTextFile(ini, std::string((const char*)data, size));

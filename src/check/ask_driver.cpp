@@ -34,7 +34,7 @@ bool ReadsConfiguration(const char* program, const char* ini) {
     const char* dot = strrchr(program + name, '.');
     if (dot == nullptr) return false;  // the program finds no base name, and reads no file
     size_t base = (size_t)(dot - program);
-    char read[kBaseNameSize];
+    char read[kPathSize];
     if (base + sizeof ".ini" > sizeof read) return false;
     memcpy(read, program, base);
     memcpy(read + base, ".ini", sizeof ".ini");

@@ -38,7 +38,7 @@ int RunCheckCommand(int argc, char** argv, const char* defaultIni,
         }
     }
     const char* shown = file != nullptr ? file : defaultIni;
-    static char path[kBaseNameSize + 1];
+    static char path[kPathSize + 1];
     fullPath(shown, path, sizeof path);
     CheckResult result;
     CheckConfiguration(path, &result);

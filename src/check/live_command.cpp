@@ -124,7 +124,7 @@ int RunLiveCommand(int argc, char** argv, const char* defaultIni,
     }
 
     const char* shown = file != nullptr ? file : defaultIni;
-    static char path[kBaseNameSize + 1];
+    static char path[kPathSize + 1];
     fullPath(shown, path, sizeof path);
     const char* problem = nullptr;
     if (ReadConfigurationOnly(path, &problem)) {

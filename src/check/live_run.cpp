@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
+#include "log/log_line.h"
 #include "simlink/simlink.h"
 
 namespace {
@@ -23,10 +24,6 @@ const uint32_t kRedrawSpacing = 100;  // milliseconds between two frames on a co
 const uint32_t kBlockSpacing = 1000;  // ... between two blocks of plain lines
 // Read requests one exchange can carry for --watch: each lands in one value buffer of the table.
 const uint32_t kBuffersPerExchange = kDeviceCount * kControlCount;
-
-const char kWaitingText[] = "Waiting for the simulator";
-const char kFoundText[] = "Simulator found";
-const char kEndedText[] = "The simulator has ended: waiting for it";
 
 volatile LONG StopAsked;  // the console's control handler says: end
 HANDLE RunEnded;          // set once the end is written, for a close that waits for it
@@ -79,7 +76,7 @@ void NoteLinkError(const char* report) {
 void NoteSimulatorGone(void) {
     SimulatorWindow = nullptr;
     Waiting = 1;
-    Say(kEndedText);
+    Say(kSimulatorEndedText);
 }
 
 // Looks for the simulator's window while there is none, and notices one that has gone, saying so
@@ -89,18 +86,18 @@ void FollowSimulatorWindow(void) {
         CloseLink();
         SimulatorWindow = nullptr;
         Waiting = 1;
-        Say(kEndedText);
+        Say(kSimulatorEndedText);
     }
     if (SimulatorWindow != nullptr) return;
     SimulatorWindow = FindWindowExA(nullptr, nullptr, "FS98MAIN", nullptr);
     if (SimulatorWindow == nullptr) {
-        if (!Waiting) Say(kWaitingText);
+        if (!Waiting) Say(kSimulatorWaitingText);
         Waiting = 1;
         return;
     }
     Waiting = 0;
     Outcome->simulatorFound = 1;
-    Say(kFoundText);
+    Say(kSimulatorFoundText);
 }
 
 // --live: the block the program's cycle builds (one read per configured entry with an offset,

@@ -13,7 +13,7 @@ uint16_t ConfiguredMask;
 uint16_t PovSwitchMask;
 int FirstLoadFlag = 1;
 uint32_t MappingTableLoads;
-char IniPath[kBaseNameSize];
+char IniPath[kPathSize];
 void (*WatchKeyReading)(const KeyReading* reading);
 int FollowSimulator;
 uint32_t PollPeriod = kDefaultPollPeriod;
@@ -82,10 +82,7 @@ static void LoadOptions(void) {
 }
 
 void LoadConfiguration(void) {
-    // The log may have written ".log" after the base name in its buffer; the INI path is always
-    // the base name proper plus ".ini".
-    memcpy(IniPath, BaseName, (size_t)BaseNameLength);
-    memcpy(IniPath + BaseNameLength, ".ini", 5);
+    FormatProgramFile(IniPath, kIniEnding);
 
     DWORD attributes = GetFileAttributesA(IniPath);
     if (attributes == INVALID_FILE_ATTRIBUTES) return;  // missing: keep what we have

@@ -7,14 +7,17 @@
 
 #include "config/paths.h"
 
-uint32_t ReadProgramPath(HINSTANCE module, char* out, uint32_t size) {
-    if (size == 0) return 0;
+int32_t ReadProgramPath(HINSTANCE module, char* out, uint32_t size) {
+    if (size == 0) return -1;
     DWORD written = GetModuleFileNameA(module, out, size);
     // A path that does not fit comes back cut to the buffer, with the buffer's size as its length
     // (unterminated on older systems).
-    if (written >= size) written = 0;
+    if (written >= size) {
+        out[0] = '\0';
+        return -1;
+    }
     out[written] = '\0';
-    return written;
+    return (int32_t)written;
 }
 
 size_t FileNameStart(const char* path) {

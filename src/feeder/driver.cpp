@@ -60,9 +60,8 @@ const DriverTable AbsentDriver = {DRIVER_FUNCTIONS(ABSENT_ENTRY)};
 
 namespace {
 
-// A full path of the library: the program's code page is UTF-8, in which a path of MAX_PATH
-// characters takes up to three bytes a character.
-enum { kLibraryPathSize = 3 * MAX_PATH + 1 };
+// A full path of the library: no longer than a path of the program's own files.
+enum { kLibraryPathSize = kProgramPathSize };
 
 // Whether LoadLibraryExA knows the LOAD_LIBRARY_SEARCH_* flags: Windows 8 and later do, and
 // Windows 7 (or Vista) with the update that brought them; the same update brought
@@ -92,10 +91,7 @@ int FormatLibraryPath(char* out, const char* folder, size_t folderLength) {
 // library's does not fit.
 int FormatProgramFolderPath(char* out) {
     char program[kLibraryPathSize];
-    // A path that fills the buffer came back cut (Windows then returns the buffer's size).
-    DWORD length = GetModuleFileNameA(NULL, program, kLibraryPathSize);
-    if (length == 0 || length >= kLibraryPathSize) return 0;
-    program[length] = '\0';
+    if (ReadProgramPath(NULL, program, kLibraryPathSize) <= 0) return 0;
     return FormatLibraryPath(out, program, FileNameStart(program));
 }
 

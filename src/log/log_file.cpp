@@ -107,13 +107,8 @@ void LogWrite(const void* bytes, uint32_t length) {
 // The path is built in a buffer of its own: the base name stays untouched, so a configuration
 // reload reading it on the other thread never sees it half rewritten.
 void OpenLogFile(void) {
-    char path[kBaseNameSize];
-    int32_t length = BaseNameLength;
-    if (length < 0) length = 0;
-    if (length > kBaseNameSize - 5) length = kBaseNameSize - 5;
-    memcpy(path, BaseName, (size_t)length);
-    memcpy(path + length, ".log", 5);
-
+    char path[kPathSize];
+    if (!FormatProgramFile(path, kLogEnding)) return;
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     LogFileHandle = file == INVALID_HANDLE_VALUE ? nullptr : file;

@@ -30,6 +30,14 @@ inline constexpr char kErrorLead[] = "Error ";
 inline constexpr char kErrorCodeEnd[] = " reported: ";
 inline constexpr char kErrorNoCode[] = "Error: ";
 
+// The simulator's window, as the program finds it at its poll ticks: not there (an error report,
+// the program then ends), and, following the simulator, waited for, found, or gone. The live view
+// of quillmere-check says the same words of its own search.
+inline constexpr char kSimulatorNotFoundText[] = "Not able to find FS: please run it first";
+inline constexpr char kSimulatorWaitingText[] = "Waiting for the simulator";
+inline constexpr char kSimulatorFoundText[] = "Simulator found";
+inline constexpr char kSimulatorEndedText[] = "The simulator has ended: waiting for it";
+
 // Change lines: kChangeLead, the device, ": ", the control's label, kChangeEquals, the value.
 inline constexpr char kChangeLead[] = "Joy ";
 inline constexpr char kChangeEquals[] = " = ";

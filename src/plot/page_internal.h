@@ -54,10 +54,10 @@ struct Column {
 };
 
 // Reduces a series to columns. A value holds from its line until the next one, and the last one
-// until the run's last stamp; before its first line a series has nothing to show. In a hat's
-// series (|hat| set) kHatOffValue is a centred hat, which lifts the pen; in any other it is a
-// value like the rest (the top button of a group alone). The points must be in time order.
-std::vector<Column> ReduceSeries(const std::vector<PlotPoint>& points, const TimeScale& scale, bool hat);
+// until the run's last stamp; before its first line a series has nothing to show. In a series
+// with |penUp| set (a hat's: a centred hat) kPenUpValue lifts the pen; in any other it is a value
+// like the rest (the top button of a group alone). The points must be in time order.
+std::vector<Column> ReduceSeries(const std::vector<PlotPoint>& points, const TimeScale& scale, bool penUp);
 
 // A step line through the columns' values: at each column it moves from where it came in over its
 // lowest and highest value to where it left, and it stays put, drawing nothing new, while the

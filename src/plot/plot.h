@@ -64,8 +64,11 @@ LogLineKind ParseLogLine(const char* line, size_t length, LogEvent* event);
 
 // ---- The model: every series of a run -----------------------------------------------------
 
-// A hat's series keeps a centred hat as this value, below every bearing.
-constexpr int32_t kHatOffValue = INT32_MIN;
+// A value at which a series' line lifts its pen, in the series drawn so (hats, the timing panel's
+// figures): the line stops there and starts anew at the next value.
+constexpr int32_t kPenUpValue = INT32_MIN;
+// A hat's series keeps a centred hat as a lifted pen, below every bearing.
+constexpr int32_t kHatOffValue = kPenUpValue;
 
 struct PlotPoint {
     uint32_t time;   // milliseconds, as stamped

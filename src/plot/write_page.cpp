@@ -36,13 +36,13 @@ void Append(std::string* out, const char* format, ...) {
     if (n > 0) out->append(buffer, (size_t)std::min(n, (int)sizeof buffer - 1));
 }
 
-std::vector<Column> ReduceSeries(const std::vector<PlotPoint>& points, const TimeScale& scale, bool hat) {
+std::vector<Column> ReduceSeries(const std::vector<PlotPoint>& points, const TimeScale& scale, bool penUp) {
     std::vector<Column> columns(kPlotColumns, Column{});
     size_t next = 0;
     bool holding = false;
     int32_t held = 0;
-    auto add = [hat](Column* col, int32_t v) {
-        if (hat && v == kHatOffValue) {
+    auto add = [penUp](Column* col, int32_t v) {
+        if (penUp && v == kPenUpValue) {
             col->off = true;
             col->endsOff = true;
             return;

@@ -60,28 +60,29 @@ std::vector<uint32_t> ReportStarts(const std::vector<PlotTiming>& timing, uint32
 }
 
 // One figure of every report as a series that ReduceSeries can take: the value from the report's
-// start to its stamp, and kHatOffValue (which lifts the pen) wherever no report speaks.
+// start to its stamp, and kPenUpValue wherever no report speaks.
 std::vector<PlotPoint> GapPoints(const std::vector<PlotTiming>& timing, const std::vector<uint32_t>& starts,
                                  uint32_t TimingFigures::*figure) {
     std::vector<PlotPoint> points;
     for (size_t i = 0; i < timing.size(); ++i) {
-        if (i > 0 && starts[i] != timing[i - 1].time) points.push_back(PlotPoint{timing[i - 1].time, kHatOffValue});
+        if (i > 0 && starts[i] != timing[i - 1].time) points.push_back(PlotPoint{timing[i - 1].time, kPenUpValue});
         const TimingFigures& f = timing[i].figures;
-        int32_t value = HasGap(f) ? (int32_t)std::min<uint32_t>(f.*figure, INT32_MAX) : kHatOffValue;
+        int32_t value = HasGap(f) ? (int32_t)std::min<uint32_t>(f.*figure, INT32_MAX) : kPenUpValue;
         points.push_back(PlotPoint{starts[i], value});
     }
-    points.push_back(PlotPoint{timing.back().time, kHatOffValue});
+    points.push_back(PlotPoint{timing.back().time, kPenUpValue});
     return points;
 }
 
-// The poll period the reports were measured against. The log does not hold the configured one,
+// The median of the reports' gap medians: the page's stand-in for the poll period the reports
+// were measured against (the dashed line). The log does not hold the configured one,
 // and neither the ticks nor the gaps give it back exactly: Windows serves a timer in whole ticks
 // of its clock (a 20 ms period may come every 31 ms), and ticks held up behind a box or a long
 // reload lower the count, so ticks / N overstates the period in every report with a stall. What
 // the program's cycles actually kept to is the gap median of its reports; the median of those
 // medians leaves the few bad stretches out. One value for the run: a period changed mid-run shows
 // as the median line moving off it. 0 when no report has a gap.
-uint32_t PollPeriod(const std::vector<PlotTiming>& timing) {
+uint32_t MedianGapMedian(const std::vector<PlotTiming>& timing) {
     std::vector<uint32_t> medians;
     for (const PlotTiming& t : timing) {
         if (HasGap(t.figures)) medians.push_back(t.figures.gapMedian);
@@ -253,7 +254,7 @@ void AppendTimingPanel(std::string* out, const PlotRun& run, const TimeScale& sc
     const int top = kTimingLegend;
     const int bottom = top + kTimingStrip;
     const int height = bottom + kTimeAxis;
-    uint32_t period = PollPeriod(timing);
+    uint32_t period = MedianGapMedian(timing);
     GapScale gaps = ScaleGaps(timing, period, top);
     std::vector<uint32_t> starts = ReportStarts(timing, scale.first);
 

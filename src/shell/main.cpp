@@ -32,18 +32,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     // the checker the menu runs gets it too.
     SetErrorMode(SEM_FAILCRITICALERRORS);
 
+    // A path cut to fit would name other files: the configuration and the log are not looked
+    // for at all then. The path read here names the copy's mark too.
+    if (!DeriveBaseName(instance)) {
+        ShowWarningBox(PATH_TOO_LONG_TEXT);
+        return 1;
+    }
+
     // Before anything of the first copy's is touched: its devices, its configuration, its log.
     if (AnotherCopyRuns()) {
         ShowWarningBox(ALREADY_RUNNING_TEXT);
         return 0;
-    }
-
-    // A path cut to fit would name other files: the configuration and the log are not looked
-    // for at all then.
-    if (!DeriveBaseName(instance)) {
-        ShowWarningBox(PATH_TOO_LONG_TEXT);
-        ReleaseCopyMark();
-        return 1;
     }
 
     if (previous == nullptr && !RegisterMainClass(instance)) {

@@ -39,12 +39,10 @@ void FormatCopyName(char* out, uint32_t size, const char* path) {
 }
 
 int AnotherCopyRuns(void) {
-    char path[kProgramPathSize];
-    // No path, or one too long to hold: no name, and the program runs rather than refuse to (a
-    // path that does not fit ends it right after, before it touches anything).
-    if (ReadProgramPath(nullptr, path, sizeof path) == 0) return 0;
+    // No path: no name, and the program runs rather than refuse to.
+    if (ProgramPath[0] == '\0') return 0;
     char name[MAX_PATH];
-    FormatCopyName(name, sizeof name, path);
+    FormatCopyName(name, sizeof name, ProgramPath);
     CopyMutex = CreateMutexA(nullptr, FALSE, name);
     DWORD error = GetLastError();
     if (CopyMutex != nullptr && error == ERROR_ALREADY_EXISTS) {

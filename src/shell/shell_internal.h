@@ -27,9 +27,9 @@ void HonourTimerResolution(int honour);
 // the path that differs only in ASCII case.
 void FormatCopyName(char* out, uint32_t size, const char* path);
 
-// Marks this copy as running from its program file, for the rest of the process. Returns 1 when
-// another copy of the same file already runs (this one must end untouched), 0 otherwise,
-// including when the mark cannot be made at all.
+// Marks this copy as running from its program file (ProgramPath, which DeriveBaseName read), for
+// the rest of the process. Returns 1 when another copy of the same file already runs (this one
+// must end untouched), 0 otherwise, including when the mark cannot be made at all.
 int AnotherCopyRuns(void);
 // Gives the mark back as the program ends, so a copy started right after finds none.
 void ReleaseCopyMark(void);
@@ -51,9 +51,9 @@ enum {
 // after all, then an add), removes it when the key no longer says yes.
 void ApplyTrayIconSetting(HWND window);
 // At each poll tick (|tickEnded| set at its end), and at each tick a box lets through: brings the
-// icon's tip and form up to the program's state when that changed, and looks after a check run
-// from the icon's menu. |awaitingSimulator|: FollowSimulator is waiting for the simulator.
-void TendTrayIcon(HWND window, int awaitingSimulator, int tickEnded);
+// icon's tip and form up to the program's state when that changed. |awaitingSimulator|:
+// FollowSimulator is waiting for the simulator.
+void TendTrayIcon(int awaitingSimulator, int tickEnded);
 // The own window's messages that concern the icon: its callback (a click of either button opens
 // the menu) and the shell's TaskbarCreated (the icon is added again). Returns 1 when |message|
 // was one.
@@ -65,7 +65,8 @@ void CloseTrayIcon(void);
 // The menu (tray_menu.cpp): opened by a right click on the icon; runs the command chosen.
 void OpenTrayMenu(HWND window);
 // Looks whether a check the menu started has ended, or outrun its time: opens its report, or
-// says why not. Called at each tick.
+// says why not. Called at each poll tick, lost or not, after the icon is tended; the icon may
+// have gone meanwhile, the check not.
 void WatchConfigurationCheck(HWND window);
 // Ends a check still running and lets go of COM, at the end.
 void CloseTrayMenu(void);

@@ -206,13 +206,12 @@ void ApplyTrayIconSetting(HWND window) {
     }
 }
 
-void TendTrayIcon(HWND window, int awaitingSimulator, int tickEnded) {
+void TendTrayIcon(int awaitingSimulator, int tickEnded) {
     int errorNow = ErrorsReported != ErrorsAtTickEnd;
     if (tickEnded) {
         ErrorsAtTickEnd = ErrorsReported;
         PollTicksEnded += 1;
     }
-    WatchConfigurationCheck(window);
     if (!TrayIcon) return;
     // Kept up to date while the icon is wanted, shown or not, so an icon added again (a new
     // taskbar) comes with the state of the moment.

@@ -25,7 +25,6 @@ enum {
     kCommandCheckConfiguration,
     kCommandExit,
     kCommandLiveValues,
-    kMenuPathSize = kBaseNameSize + 32,  // the base name and the longest ending given it here
 };
 
 // A check runs for a fraction of a second even on a large file; one that has not ended by then
@@ -33,7 +32,7 @@ enum {
 const DWORD kCheckTimeLimit = 10000;  // milliseconds
 
 const char kCheckerName[] = "quillmere-check.exe";
-const char kReportEnding[] = "-check.txt";  // after the base name: Quillmere-check.txt
+static_assert(sizeof kCheckerName <= kPathSize - kProgramPathSize + 1, "the checker's path fits beside the program");
 
 int MenuOpen;             // the menu is up: a second click opens no second one over it
 HANDLE CheckProcess;      // the check running, or null
@@ -49,14 +48,9 @@ union {
     unsigned char bytes[256];
 } AttributeListSpace;
 
-// The base name with |ending| into |out| (kMenuPathSize bytes); 0 when it does not fit.
-int FormatProgramFile(char* out, const char* ending) {
-    return snprintf(out, kMenuPathSize, "%s%s", BaseName, ending) < kMenuPathSize;
-}
-
 // The program's folder, its last backslash kept ("C:\Quillmere\"), or "" for the current one.
 void FormatProgramFolder(char* out) {
-    snprintf(out, kMenuPathSize, "%.*s", (int)FileNameStart(BaseName), BaseName);
+    snprintf(out, kPathSize, "%.*s", (int)FileNameStart(BaseName), BaseName);
 }
 
 // A failure of something the user asked for from the menu: a line in the log and a box, which
@@ -96,7 +90,7 @@ void OpenWithShell(HWND window, const char* path) {
 }
 
 void OpenProgramFile(HWND window, const char* ending) {
-    char path[kMenuPathSize];
+    char path[kPathSize];
     if (!FormatProgramFile(path, ending)) return;
     OpenWithShell(window, path);
 }
@@ -142,11 +136,11 @@ void EndConfigurationCheck(void) {
 // checker inherits the report's alone.
 void StartConfigurationCheck(void) {
     if (CheckProcess != nullptr) return;
-    char folder[kMenuPathSize], checker[kMenuPathSize], report[kMenuPathSize], ini[kMenuPathSize];
-    char command[2 * kMenuPathSize + 8];
+    char folder[kPathSize], checker[kPathSize], report[kPathSize], ini[kPathSize];
+    char command[2 * kPathSize + 8];
     FormatProgramFolder(folder);
     if (snprintf(checker, sizeof checker, "%s%s", folder, kCheckerName) >= (int)sizeof checker ||
-        !FormatProgramFile(report, kReportEnding) || !FormatProgramFile(ini, ".ini")) {
+        !FormatProgramFile(report, kCheckReportEnding) || !FormatProgramFile(ini, kIniEnding)) {
         return;  // a path this long is refused at the start already
     }
     snprintf(command, sizeof command, "\"%s\" \"%s\"", checker, ini);
@@ -221,11 +215,11 @@ void StartConfigurationCheck(void) {
 // Opens quillmere-check --live on the configuration in a console window of its own, which the user
 // ends there (Ctrl+C or its close); the program neither waits for it nor holds on to it.
 void StartLiveValues(void) {
-    char folder[kMenuPathSize], checker[kMenuPathSize], ini[kMenuPathSize];
-    char command[2 * kMenuPathSize + 16];
+    char folder[kPathSize], checker[kPathSize], ini[kPathSize];
+    char command[2 * kPathSize + 16];
     FormatProgramFolder(folder);
     if (snprintf(checker, sizeof checker, "%s%s", folder, kCheckerName) >= (int)sizeof checker ||
-        !FormatProgramFile(ini, ".ini")) {
+        !FormatProgramFile(ini, kIniEnding)) {
         return;  // a path this long is refused at the start already
     }
     snprintf(command, sizeof command, "\"%s\" --live \"%s\"", checker, ini);
@@ -242,12 +236,12 @@ void StartLiveValues(void) {
 }
 
 void RunMenuCommand(HWND window, int command) {
-    char folder[kMenuPathSize];
+    char folder[kPathSize];
     switch (command) {
     case kCommandShowConsole: ShowConsoleWindow(1); break;
     case kCommandHideConsole: ShowConsoleWindow(0); break;
-    case kCommandOpenLog: OpenProgramFile(window, ".log"); break;
-    case kCommandOpenConfiguration: OpenProgramFile(window, ".ini"); break;
+    case kCommandOpenLog: OpenProgramFile(window, kLogEnding); break;
+    case kCommandOpenConfiguration: OpenProgramFile(window, kIniEnding); break;
     case kCommandOpenFolder:
         FormatProgramFolder(folder);
         OpenWithShell(window, folder[0] != '\0' ? folder : ".");
@@ -267,9 +261,9 @@ void OpenTrayMenu(HWND window) {
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr) return;
     MenuOpen = 1;
-    char log[kMenuPathSize], ini[kMenuPathSize];
-    int haveLog = FormatProgramFile(log, ".log") && FileExists(log);
-    int haveIni = FormatProgramFile(ini, ".ini") && FileExists(ini);
+    char log[kPathSize], ini[kPathSize];
+    int haveLog = FormatProgramFile(log, kLogEnding) && FileExists(log);
+    int haveIni = FormatProgramFile(ini, kIniEnding) && FileExists(ini);
     // A terminal's tab is shown and hidden by the terminal: no item for it.
     enum ConsoleShowing console = ReadConsoleShowing();
     if (console == kConsoleShown) AppendMenuA(menu, MF_STRING, kCommandHideConsole, "&Hide console");
@@ -318,8 +312,8 @@ void WatchConfigurationCheck(HWND window) {
     if (CheckJob != nullptr) CloseHandle(CheckJob);  // nothing left in it to end
     CheckJob = nullptr;
 
-    char report[kMenuPathSize];
-    if (!FormatProgramFile(report, kReportEnding)) return;
+    char report[kPathSize];
+    if (!FormatProgramFile(report, kCheckReportEnding)) return;
     if (CheckEnding) {
         SayMenuFailure("quillmere-check did not finish within %lu seconds and was ended; %s is incomplete",
                        (unsigned long)(kCheckTimeLimit / 1000), report);

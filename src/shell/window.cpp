@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
+#include "log/log_line.h"
 #include "log/timing_report.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
@@ -42,7 +43,7 @@ void LetGoOfSimulator(const char* text) {
 }
 
 // The link's word, in the middle of an exchange, that a send found the window gone.
-void SimulatorWindowGone(void) { LetGoOfSimulator("The simulator has ended: waiting for it"); }
+void SimulatorWindowGone(void) { LetGoOfSimulator(kSimulatorEndedText); }
 
 const UINT kFineResolution = 1;  // milliseconds
 
@@ -160,7 +161,8 @@ static int DispatchTick(HWND window, UINT_PTR id) {
     if (id == kPollTimerId) NotePollTick(PollPeriodInForce, BusyFlag);  // lost or not, it came
     if (BusyFlag) {
         // A box is up or a reload runs: this tick is lost, but the tray icon tells the box's error.
-        TendTrayIcon(window, AwaitingSimulator, 0);
+        TendTrayIcon(AwaitingSimulator, 0);
+        WatchConfigurationCheck(window);
         return 0;
     }
 
@@ -175,22 +177,23 @@ static int DispatchTick(HWND window, UINT_PTR id) {
             SimulatorWindow = FindWindowExA(nullptr, nullptr, "FS98MAIN", nullptr);
             if (SimulatorWindow == nullptr) {
                 if (!FollowSimulator) {
-                    ReportError(0, "Not able to find FS: please run it first");
+                    ReportError(0, kSimulatorNotFoundText);
                     CloseProgram(window);
                     return 1;
                 }
-                if (!AwaitingSimulator) LetGoOfSimulator("Waiting for the simulator");
+                if (!AwaitingSimulator) LetGoOfSimulator(kSimulatorWaitingText);
             } else if (AwaitingSimulator) {
                 AwaitingSimulator = 0;
                 HoldReports(0);
-                LogLine("Simulator found");
+                LogLine(kSimulatorFoundText);
             }
         } else if (FollowSimulator && !IsWindow(SimulatorWindow)) {
-            LetGoOfSimulator("The simulator has ended: waiting for it");
+            LetGoOfSimulator(kSimulatorEndedText);
         }
         if (!AwaitingSimulator) OpenLink();
         AcquisitionPass();  // its exchange may find the window gone: SimulatorWindowGone
-        TendTrayIcon(window, AwaitingSimulator, 1);
+        TendTrayIcon(AwaitingSimulator, 1);
+        WatchConfigurationCheck(window);
     } else {
         uint32_t loadsBefore = MappingTableLoads;
         int64_t begun = BeginTimedSpan();

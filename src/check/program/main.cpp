@@ -30,7 +30,7 @@ static int (*const BindDriver)(DriverTable*) = nullptr;
 
 int main(int argc, char** argv) {
     // Quillmere.ini in the checker's own folder: the file Quillmere.exe beside it reads.
-    static char self[4096], defaultIni[4096 + sizeof kProgramIniName];
+    static char self[kPathSize], defaultIni[kPathSize];
     ReadProgramPath(nullptr, self, sizeof self);
     FormatFileBeside(defaultIni, sizeof defaultIni, self, kProgramIniName);
     return RunCheckCommand(argc, argv, defaultIni, FullPath, BindDriver, stdout);

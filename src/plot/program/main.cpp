@@ -24,8 +24,8 @@ const char kUsage[] =
     "  PAGE  the page to write (default: LOG with .html in place of its extension)\n";
 
 // This program's own path, so the default log is found beside it whatever the current folder.
-std::string ProgramPath(void) {
-    char path[4096];
+std::string OwnPath(void) {
+    char path[kPathSize];
     ReadProgramPath(nullptr, path, sizeof path);
     return path;
 }
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::string logPath = logArg != nullptr ? logArg : DefaultLogPath(ProgramPath().c_str());
+    std::string logPath = logArg != nullptr ? logArg : DefaultLogPath(OwnPath().c_str());
     std::string pagePath = pageArg != nullptr ? pageArg : DefaultChartPath(logPath.c_str());
     if (pagePath == logPath || IsSameFile(pagePath.c_str(), logPath.c_str())) {
         fprintf(stderr, "quillmere-plot: the page would overwrite the log %s\n", logPath.c_str());

@@ -82,7 +82,7 @@ std::vector<PlotPoint> GapPoints(const std::vector<PlotTiming>& timing, const st
 // the program's cycles actually kept to is the gap median of its reports; the median of those
 // medians leaves the few bad stretches out. One value for the run: a period changed mid-run shows
 // as the median line moving off it. 0 when no report has a gap.
-uint32_t MedianGapMedian(const std::vector<PlotTiming>& timing) {
+uint32_t MedianOfGapMedians(const std::vector<PlotTiming>& timing) {
     std::vector<uint32_t> medians;
     for (const PlotTiming& t : timing) {
         if (HasGap(t.figures)) medians.push_back(t.figures.gapMedian);
@@ -254,7 +254,7 @@ void AppendTimingPanel(std::string* out, const PlotRun& run, const TimeScale& sc
     const int top = kTimingLegend;
     const int bottom = top + kTimingStrip;
     const int height = bottom + kTimeAxis;
-    uint32_t period = MedianGapMedian(timing);
+    uint32_t period = MedianOfGapMedians(timing);
     GapScale gaps = ScaleGaps(timing, period, top);
     std::vector<uint32_t> starts = ReportStarts(timing, scale.first);
 

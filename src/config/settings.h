@@ -24,8 +24,8 @@ enum SettingKind {
     kSettingText,         // written by the program, never read
 };
 
-// What the checker says of an [Options] key: in its summary, its JSON and its warnings. Null or 0
-// where a kind has nothing of it.
+// What the checker says of a key: in its summary and JSON ([Options] only), and in its warnings.
+// Null or 0 where a kind has nothing of it.
 struct SettingWords {
     const char* meant;   // how a misspelling of the key begins ("poll" for PollRate): "did you mean"
     int saidUnset;       // the summary names the key when it is not written ("(PollPeriod not set)");

@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (CheckConfiguration(ini, &Result) == 2 && !Result.readable) abort();
     if (Result.configuredMask != configured) Fail("configured mask", 0, 0);
     if (Result.povSwitchMask != povSwitch) Fail("POV-switch mask", 0, 0);
-    if (Result.followSimulatorOn != follow) Fail("FollowSimulator", 0, 0);
-    if (Result.pollPeriod != period) Fail("PollPeriod", 0, 0);
+    if (Result.options[kSettingFollowSimulator].value != (uint32_t)follow) Fail("FollowSimulator", 0, 0);
+    if (Result.options[kSettingPollPeriod].value != period) Fail("PollPeriod", 0, 0);
     if (Result.timerResolutionRaised != (period < (uint32_t)kFinePollPeriodBelow)) Fail("timer resolution", 0, 0);
     if ((follow || period != (uint32_t)kDefaultPollPeriod) && !Result.optionsShown) Fail("options not shown", 0, 0);
     if (Result.optionsShown && Result.optionsLine == 0 && !follow && period == (uint32_t)kDefaultPollPeriod &&

@@ -121,6 +121,13 @@ struct DriverReport {
     std::vector<DriverDeviceReport> devices;  // each device fed, ascending
 };
 
+// A setting as the check found it: the value as read, empty when not set, and the value as the
+// load took it (a yes/no key's 0 or 1).
+struct SettingInEffect {
+    std::string text;
+    uint32_t value;
+};
+
 struct CheckResult {
     std::string path;                   // the file checked, as the profile calls took it
     int readable;                       // 0: the file could not be read; nothing else is set
@@ -148,15 +155,9 @@ struct CheckResult {
     // a setting in it), so the report of a file without it says nothing of options.
     int optionsShown;
     int optionsLine;              // the line of [Options]; 0: none
-    int followSimulatorOn;        // as the load decided
-    std::string followSimulator;  // the value as read; empty when not set
-    uint32_t pollPeriod;          // milliseconds, as the load decided
-    std::string pollPeriodText;   // the value as read; empty when not set
+    // Each [Options] key, indexed by SettingKey ([Logging]'s stay empty).
+    SettingInEffect options[kSettingCount];
     int timerResolutionRaised;    // the period is short enough for the shell to raise it
-    uint32_t timingReport;        // seconds between timing lines, as the load decided; 0: none
-    std::string timingReportText; // the value as read; empty when not set
-    int trayIconOn;               // as the load decided
-    std::string trayIcon;         // the value as read; empty when not set (and then not shown)
 
     DriverReport driver;  // AskDriver's; not asked until it is called
 

@@ -56,9 +56,9 @@ int SettingKeySlot(const char* section, const std::string& name) {
 // The keys of |section|, "A, B and C", for a warning that names what the section knows.
 std::string ListSettingKeys(const char* section) {
     int count = 0, listed = 0;
-    for (const SettingKeyName& key : SettingKeys) count += key.section == section;
+    for (const SettingRow& key : SettingKeys) count += key.section == section;
     std::string list;
-    for (const SettingKeyName& key : SettingKeys) {
+    for (const SettingRow& key : SettingKeys) {
         if (key.section != section) continue;
         list += listed == 0 ? "" : listed == count - 1 ? " and " : ", ";
         list += key.name;
@@ -249,6 +249,74 @@ std::string ReadSetting(SettingKey key, DWORD size) {
 // shows as the user wrote it.
 const DWORD kShownLoggingSize = 256;
 
+// The key of |section| an unknown name was most likely meant to be: one that begins as the key's
+// row says (PollRate, Follow, TimingReports); -1 for none.
+int SettingKeyMeant(const char* section, const std::string& name) {
+    for (int key = 0; key < kSettingCount; ++key) {
+        const char* beginning = SettingKeys[key].words.meant;
+        if (SettingKeys[key].section != section || beginning == nullptr) continue;
+        size_t n = strlen(beginning);
+        if (name.size() >= n && AsciiSameFolded(name.data(), beginning, n)) return key;
+    }
+    return -1;
+}
+
+// What key |key|'s value |text| (taken as |value|) warrants, on line |line|: a yes/no value the
+// program takes as no though it looks like yes; a whole number it does not take, out of range or
+// not a number alone.
+void WarnOfSetting(int key, int line, const std::string& text, uint32_t value) {
+    const SettingRow* row = &SettingKeys[key];
+    if (row->kind == kSettingYesNo) {
+        if (!value && row->words.notYes != nullptr && LooksLikeYes(text)) {
+            AddWarning(line, "%s=%s %s", row->name, text.c_str(), row->words.notYes);
+        }
+        return;
+    }
+    if (row->kind != kSettingWholeNumber) return;
+    int outOfRange = 0, notANumber = 0;
+    ParseWholeSetting((SettingKey)key, text.c_str(), &outOfRange, &notANumber);
+    std::string instead = FormatText(row->words.instead, (unsigned)row->byDefault);
+    if (outOfRange) {
+        AddWarning(line, "%s=%s is out of range %u to %u: Quillmere %s%s", row->name, text.c_str(),
+                   (unsigned)row->low, (unsigned)row->high, instead.c_str(),
+                   row->words.logsRejected ? " (and logs so at every load)" : "");
+    } else if (notANumber) {
+        AddWarning(line, "%s=%s is not a whole number of %s: Quillmere %s without a word; write the number "
+                   "alone, %u to %u", row->name, text.c_str(), row->words.unit, instead.c_str(),
+                   (unsigned)row->low, (unsigned)row->high);
+    }
+}
+
+// The warnings of the key lines of settings section |name|, the scan's section |section| (-1:
+// none): keys nothing reads, second copies, and values taken otherwise than surely meant.
+void CheckSettingLines(int section, const char* name) {
+    std::string known = ListSettingKeys(name);
+    FirstLines first;
+    for (int k = 0; section >= 0 && k < (int)Scan.keys.size(); ++k) {
+        const ScannedKey* key = &Scan.keys[k];
+        if (key->section != section) continue;
+        int slot = SettingKeySlot(name, key->name);
+        int earlier = first.EarlierCopy(slot, k);
+        if (slot < 0) {
+            int meant = SettingKeyMeant(name, key->name);
+            if (meant >= 0) {
+                AddWarning(key->line, "[%s] has no key %s: nothing reads it; did you mean %s?", name,
+                           key->name.c_str(), SettingKeys[meant].name);
+            } else {
+                AddWarning(key->line, "[%s] has no key %s: nothing reads it (it knows %s)", name, key->name.c_str(),
+                           known.c_str());
+            }
+        } else if (earlier >= 0) {
+            AddWarning(key->line, "%s appears twice in [%s]: only line %d counts, this one is never read",
+                       key->name.c_str(), name, Scan.keys[earlier].line);
+        } else if (slot == kSettingLogConsole) {
+            WarnOfSetting(slot, key->line, Result->logConsole, Result->logConsoleOn);
+        } else {
+            WarnOfSetting(slot, key->line, Result->options[slot].text, Result->options[slot].value);
+        }
+    }
+}
+
 // Section [Logging]: the settings in effect, as the log reads them, and its keys' lines.
 void CheckLogging(void) {
     int section = FindReadSection(kCheckLoggingSection);
@@ -264,55 +332,7 @@ void CheckLogging(void) {
     Result->consoleRight = place.right;
     Result->consoleBottom = place.bottom;
     Result->consoleWindow = ReadSetting(kSettingConsoleWindow, kShownLoggingSize);
-    std::string known = ListSettingKeys(kLoggingSection);
-
-    FirstLines first;
-    for (int k = 0; section >= 0 && k < (int)Scan.keys.size(); ++k) {
-        const ScannedKey* key = &Scan.keys[k];
-        if (key->section != section) continue;
-        int slot = SettingKeySlot(kLoggingSection, key->name);
-        int earlier = first.EarlierCopy(slot, k);
-        if (slot < 0) {
-            AddWarning(key->line, "[Logging] has no key %s: nothing reads it (it knows %s)", key->name.c_str(),
-                       known.c_str());
-        } else if (earlier >= 0) {
-            AddWarning(key->line, "%s appears twice in [Logging]: only line %d counts, this one is never read",
-                       key->name.c_str(), Scan.keys[earlier].line);
-        } else if (slot == kSettingLogConsole && !Result->logConsoleOn && LooksLikeYes(Result->logConsole)) {
-            AddWarning(key->line, "LogConsole=%s turns the log and the console off: only a value "
-                       "beginning with Yes (or none at all) keeps them on", Result->logConsole.c_str());
-        }
-    }
-}
-
-// The key of [Options] an unknown name was most likely meant to be: one that begins like it
-// (PollRate, Follow, TimingReports); -1 for none.
-int OptionsKeyMeant(const std::string& name) {
-    static const struct {
-        const char* beginning;
-        SettingKey key;
-    } kBeginnings[] = {{"follow", kSettingFollowSimulator}, {"poll", kSettingPollPeriod},
-                       {"timing", kSettingTimingReport}, {"tray", kSettingTrayIcon}};
-    for (const auto& b : kBeginnings) {
-        size_t n = strlen(b.beginning);
-        if (name.size() >= n && AsciiSameFolded(name.data(), b.beginning, n)) return b.key;
-    }
-    return -1;
-}
-
-// A TimingReport value the program takes as no report without a word, though a report was
-// surely meant: a number outside 10..3600 (0 is the way to write none), or not a number alone.
-void WarnOfTimingReport(int line, const std::string& text) {
-    int outOfRange = 0, notANumber = 0;
-    ParseTimingReport(text.c_str(), &outOfRange, &notANumber);
-    if (outOfRange) {
-        AddWarning(line, "TimingReport=%s is out of range %d to %d: Quillmere writes no timing report",
-                   text.c_str(), (int)kMinTimingReport, (int)kMaxTimingReport);
-    } else if (notANumber) {
-        AddWarning(line, "TimingReport=%s is not a whole number of seconds: Quillmere writes no timing report "
-                   "without a word; write the number alone, %d to %d", text.c_str(), (int)kMinTimingReport,
-                   (int)kMaxTimingReport);
-    }
+    CheckSettingLines(section, kLoggingSection);
 }
 
 // Section [Options]: the settings in effect, as the load left them in the loader's own globals,
@@ -321,61 +341,17 @@ void WarnOfTimingReport(int line, const std::string& text) {
 void CheckOptions(void) {
     int section = FindReadSection(kCheckOptionsSection);
     if (section >= 0) Result->optionsLine = Scan.sections[section].line;
-    Result->followSimulatorOn = FollowSimulator;
-    // Read as the loader reads them, no further: past that the loader never looked.
-    Result->followSimulator = ReadSetting(kSettingFollowSimulator, kValueTextSize);
-    Result->pollPeriod = PollPeriod;
-    Result->pollPeriodText = ReadSetting(kSettingPollPeriod, kValueTextSize);
-    Result->timerResolutionRaised = PollPeriod < (uint32_t)kFinePollPeriodBelow;
-    Result->timingReport = TimingReportPeriod;
-    Result->timingReportText = ReadSetting(kSettingTimingReport, kValueTextSize);
-    Result->trayIconOn = TrayIcon;
-    Result->trayIcon = ReadSetting(kSettingTrayIcon, kValueTextSize);
-    Result->optionsShown = section >= 0 || FollowSimulator || PollPeriod != (uint32_t)kDefaultPollPeriod ||
-                           RejectedPollPeriod[0] != '\0' || TimingReportPeriod != 0 || TrayIcon;
-    std::string known = ListSettingKeys(kOptionsSection);
-
-    FirstLines first;
-    for (int k = 0; section >= 0 && k < (int)Scan.keys.size(); ++k) {
-        const ScannedKey* key = &Scan.keys[k];
-        if (key->section != section) continue;
-        int slot = SettingKeySlot(kOptionsSection, key->name);
-        int earlier = first.EarlierCopy(slot, k);
-        if (slot < 0) {
-            int meant = OptionsKeyMeant(key->name);
-            if (meant >= 0) {
-                AddWarning(key->line, "[Options] has no key %s: nothing reads it; did you mean %s?",
-                           key->name.c_str(), SettingKeys[meant].name);
-            } else {
-                AddWarning(key->line, "[Options] has no key %s: nothing reads it (it knows %s)", key->name.c_str(),
-                           known.c_str());
-            }
-        } else if (earlier >= 0) {
-            AddWarning(key->line, "%s appears twice in [Options]: only line %d counts, this one is never read",
-                       key->name.c_str(), Scan.keys[earlier].line);
-        } else if (slot == kSettingFollowSimulator && !FollowSimulator && LooksLikeYes(Result->followSimulator)) {
-            AddWarning(key->line, "FollowSimulator=%s is not yes: Quillmere does not wait for the simulator and "
-                       "ends without it; write FollowSimulator=Yes to follow it", Result->followSimulator.c_str());
-        } else if (slot == kSettingTrayIcon && !TrayIcon && LooksLikeYes(Result->trayIcon)) {
-            AddWarning(key->line, "TrayIcon=%s is not yes: Quillmere shows no icon in the notification area; "
-                       "write TrayIcon=Yes for one", Result->trayIcon.c_str());
-        } else if (slot == kSettingPollPeriod && RejectedPollPeriod[0] != '\0') {
-            AddWarning(key->line, "PollPeriod=%s is out of range %d to %d: Quillmere polls every %u ms (and logs "
-                       "so at every load)", RejectedPollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod,
-                       (unsigned)PollPeriod);
-        } else if (slot == kSettingPollPeriod) {
-            int outOfRange = 0, notANumber = 0;
-            ParsePollPeriod(Result->pollPeriodText.c_str(), &outOfRange, &notANumber);
-            if (notANumber) {
-                AddWarning(key->line, "PollPeriod=%s is not a whole number of milliseconds: Quillmere polls "
-                           "every %u ms without a word; write the number alone, %d to %d",
-                           Result->pollPeriodText.c_str(),
-                           (unsigned)PollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod);
-            }
-        } else if (slot == kSettingTimingReport) {
-            WarnOfTimingReport(key->line, Result->timingReportText);
-        }
+    Result->optionsShown = section >= 0 || RejectedPollPeriod[0] != '\0';
+    for (int key = 0; key < kSettingCount; ++key) {
+        if (SettingKeys[key].section != kOptionsSection) continue;
+        SettingInEffect* option = &Result->options[key];
+        option->value = SettingInForce((SettingKey)key);
+        // Read as the loader reads them, no further: past that the loader never looked.
+        option->text = ReadSetting((SettingKey)key, kValueTextSize);
+        Result->optionsShown = Result->optionsShown || option->value != SettingKeys[key].byDefault;
     }
+    Result->timerResolutionRaised = PollPeriod < (uint32_t)kFinePollPeriodBelow;
+    CheckSettingLines(section, kOptionsSection);
 }
 
 // What the loader accepts but is almost surely a mistake, control by control.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "check/check.h"
+#include "check/explain.h"
 #include "log/log.h"
 #include "log/log_line.h"
 #include "simlink/simlink.h"
@@ -126,41 +127,42 @@ void PrintLogging(const CheckResult* result, FILE* out) {
     fputc('\n', out);
 }
 
-// Printed only for a file with [Options], so the report of a file without it says nothing of options.
+// Whether the summary and the JSON say key |key| of [Options]: a key whose row does not say it
+// unset is said only where it is written, so the report of a file without it reads as before the
+// key existed.
+bool OptionSaid(const CheckResult* result, int key) {
+    return SettingKeys[key].section == kOptionsSection &&
+           (SettingKeys[key].words.saidUnset || !result->options[key].text.empty());
+}
+
+// Printed only for a file with [Options], so the report of a file without it says nothing of
+// options: each key its row's words, "; " between them.
 void PrintOptions(const CheckResult* result, FILE* out) {
-    fprintf(out, "  [Options]: %s the simulator ", result->followSimulatorOn ? "follows" : "does not follow");
-    if (result->followSimulator.empty()) {
-        fputs("(FollowSimulator not set)", out);
-    } else {
-        fputs("(FollowSimulator=", out);
-        PutText(out, result->followSimulator);
-        fputc(')', out);
-    }
-    fprintf(out, "; polls every %u ms ", (unsigned)result->pollPeriod);
-    if (result->pollPeriodText.empty()) {
-        fputs("(PollPeriod not set)", out);
-    } else {
-        fputs("(PollPeriod=", out);
-        PutText(out, result->pollPeriodText);
-        fputc(')', out);
-    }
-    if (result->timerResolutionRaised) fputs(", with the system timer's resolution raised while it runs", out);
-    // Said only where the key is written, so the summary of a file without it stays as it was.
-    if (!result->timingReportText.empty()) {
-        if (result->timingReport != 0) {
-            fprintf(out, "; a timing line every %u s (TimingReport=", (unsigned)result->timingReport);
+    fputs("  [Options]: ", out);
+    int any = 0;
+    for (int key = 0; key < kSettingCount; ++key) {
+        if (!OptionSaid(result, key)) continue;
+        const SettingRow* row = &SettingKeys[key];
+        const SettingInEffect* option = &result->options[key];
+        if (any) fputs("; ", out);
+        any = 1;
+        if (row->kind == kSettingYesNo) {
+            fputs(option->value ? row->words.on : row->words.off, out);
+        } else if (option->value == 0 && row->words.off != nullptr) {
+            fputs(row->words.off, out);
         } else {
-            fputs("; no timing lines (TimingReport=", out);
+            fputs(FormatText(row->words.on, (unsigned)option->value).c_str(), out);
         }
-        PutText(out, result->timingReportText);
-        fputc(')', out);
-    }
-    // Said only when the key is there, so the report of a file without it reads as before.
-    if (!result->trayIcon.empty()) {
-        fputs(result->trayIconOn ? "; an icon in the notification area, with a menu (TrayIcon=" :
-                                   "; no icon in the notification area (TrayIcon=", out);
-        PutText(out, result->trayIcon);
-        fputc(')', out);
+        if (option->text.empty()) {
+            fprintf(out, " (%s not set)", row->name);
+        } else {
+            fprintf(out, " (%s=", row->name);
+            PutText(out, option->text);
+            fputc(')', out);
+        }
+        if (key == kSettingPollPeriod && result->timerResolutionRaised) {
+            fputs(", with the system timer's resolution raised while it runs", out);
+        }
     }
     fputc('\n', out);
 }
@@ -536,21 +538,20 @@ void PrintCheckJson(const CheckResult* result, const char* shownName, FILE* out)
     if (result->optionsShown) {
         fputs(",\n    \"options\": {", out);
         PutJsonLine(out, result->optionsLine);
-        fputs(", ", out);
-        PutJsonField(out, "followSimulator", result->followSimulator);
-        fprintf(out, ", \"followsSimulator\": %s, ", result->followSimulatorOn ? "true" : "false");
-        PutJsonField(out, "pollPeriod", result->pollPeriodText);
-        fprintf(out, ", \"pollEveryMs\": %u, \"timerResolutionRaised\": %s", (unsigned)result->pollPeriod,
-                result->timerResolutionRaised ? "true" : "false");
-        if (!result->timingReportText.empty()) {
+        for (int key = 0; key < kSettingCount; ++key) {
+            if (!OptionSaid(result, key)) continue;
+            const SettingRow* row = &SettingKeys[key];
+            const SettingInEffect* option = &result->options[key];
             fputs(", ", out);
-            PutJsonField(out, "timingReport", result->timingReportText);
-            fprintf(out, ", \"timingLineEverySeconds\": %u", (unsigned)result->timingReport);
-        }
-        if (!result->trayIcon.empty()) {
-            fputs(", ", out);
-            PutJsonField(out, "trayIcon", result->trayIcon);
-            fprintf(out, ", \"trayIconShown\": %s", result->trayIconOn ? "true" : "false");
+            PutJsonField(out, row->words.jsonText, option->text);
+            if (row->kind == kSettingYesNo) {
+                fprintf(out, ", \"%s\": %s", row->words.jsonValue, option->value ? "true" : "false");
+            } else {
+                fprintf(out, ", \"%s\": %u", row->words.jsonValue, (unsigned)option->value);
+            }
+            if (key == kSettingPollPeriod) {
+                fprintf(out, ", \"timerResolutionRaised\": %s", result->timerResolutionRaised ? "true" : "false");
+            }
         }
         fputc('}', out);
     }

@@ -15,11 +15,13 @@ int FirstLoadFlag = 1;
 uint32_t MappingTableLoads;
 char IniPath[kPathSize];
 void (*WatchKeyReading)(const KeyReading* reading);
-int FollowSimulator;
-uint32_t PollPeriod = kDefaultPollPeriod;
-int TrayIcon;
+#define SETTING_DEFINE_Logging(kind, variable, byDefault)
+#define SETTING_DEFINE_Options(kind, variable, byDefault) SETTING_TYPE_##kind variable = byDefault;
+#define SETTING_DEFINE(id, section, kind, variable, low, high, byDefault, ...) \
+    SETTING_DEFINE_##section(kind, variable, byDefault)
+SETTINGS(SETTING_DEFINE)
+#undef SETTING_DEFINE
 char RejectedPollPeriod[kValueTextSize];
-uint32_t TimingReportPeriod;
 
 void FormatDeviceSection(char* out, size_t size, int device) {
     snprintf(out, size, "Joystick%d", device);
@@ -65,21 +67,30 @@ static void LoadDeviceSection(int device) {
     }
 }
 
+// The read of one [Options] key into its variable, by its kind.
+static bool LoadSetting(SettingKey key, bool*) { return ReadYesNoSetting(key); }
+static uint32_t LoadSetting(SettingKey key, uint32_t*) {
+    char value[kValueTextSize];
+    int outOfRange = 0, notANumber = 0;
+    uint32_t number = ReadWholeNumberSetting(key, value, &outOfRange, &notANumber);
+    // The one whole number whose rejection the program logs: the shell says it at every load.
+    if (key == kSettingPollPeriod) {
+        if (outOfRange) {
+            memcpy(RejectedPollPeriod, value, sizeof RejectedPollPeriod);
+        } else {
+            RejectedPollPeriod[0] = '\0';
+        }
+    }
+    return number;
+}
+
 // [Options] comes after the devices, so its reads never come between those of a file without it;
 // a key that is missing gives the setting its default again at the next load.
-static void LoadOptions(void) {
-    char value[kValueTextSize];
-    FollowSimulator = ReadFollowSimulatorSetting();
-    int outOfRange = 0;
-    PollPeriod = ReadPollPeriodSetting(value, &outOfRange);
-    if (outOfRange) {
-        memcpy(RejectedPollPeriod, value, sizeof RejectedPollPeriod);
-    } else {
-        RejectedPollPeriod[0] = '\0';
-    }
-    TimingReportPeriod = ReadTimingReportSetting();
-    TrayIcon = ReadTrayIconSetting();
-}
+#define LOAD_SETTING_Logging(id, variable)  // the log reads [Logging] as it opens
+#define LOAD_SETTING_Options(id, variable) variable = LoadSetting(kSetting##id, &variable);
+#define LOAD_SETTING(id, section, kind, variable, ...) LOAD_SETTING_##section(id, variable)
+static void LoadOptions(void) { SETTINGS(LOAD_SETTING) }
+#undef LOAD_SETTING
 
 void LoadConfiguration(void) {
     FormatProgramFile(IniPath, kIniEnding);

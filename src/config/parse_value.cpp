@@ -195,12 +195,9 @@ bool SaysYes(const char* value) {
     return true;
 }
 
-// The rule of the whole-number keys of [Options]: a decimal number alone, blanks around it
-// allowed, from |low| to |high|; anything else gives |fallback|. |outOfRange| is set for a number
-// outside the range (a negative one included), |notANumber| for text that holds more than blanks
-// but no number alone; both are always filled, so the rule needs no test of whether they are wanted.
-static uint32_t ReadWholeNumber(const char* text, uint32_t low, uint32_t high, uint32_t fallback, int* outOfRange,
-                                int* notANumber) {
+uint32_t ParseWholeSetting(SettingKey key, const char* text, int* outOfRange, int* notANumber) {
+    const SettingRow* row = &SettingKeys[key];
+    uint32_t high = row->high;
     *outOfRange = 0;
     *notANumber = 0;
     const char* start = SkipSpaces(text);
@@ -212,7 +209,7 @@ static uint32_t ReadWholeNumber(const char* text, uint32_t low, uint32_t high, u
     }
     if (*p < '0' || *p > '9') {  // empty, or not a number at all
         *notANumber = *p != '\0' || p != start;  // blanks alone are no value at all
-        return fallback;
+        return row->byDefault;
     }
     uint32_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
@@ -222,30 +219,12 @@ static uint32_t ReadWholeNumber(const char* text, uint32_t low, uint32_t high, u
     p = SkipSpaces(p);
     if (*p != '\0') {  // "20ms", "20 ; fast": not a number the key takes
         *notANumber = 1;
-        return fallback;
+        return row->byDefault;
     }
-    if (negative || value < low || value > high) {
+    // "-0" is a negative number, not the default written out.
+    if (negative || ((value < row->low || value > high) && value != row->byDefault)) {
         *outOfRange = 1;
-        return fallback;
+        return row->byDefault;
     }
     return value;
-}
-
-uint32_t ParsePollPeriod(const char* text, int* outOfRange, int* notANumber) {
-    int noNumber = 0;
-    uint32_t period = ReadWholeNumber(text, kMinPollPeriod, kMaxPollPeriod, kDefaultPollPeriod, outOfRange, &noNumber);
-    if (notANumber != nullptr) *notANumber = noNumber;
-    return period;
-}
-
-uint32_t ParseTimingReport(const char* text, int* outOfRange, int* notANumber) {
-    int noNumber = 0;
-    // 0 is read as a number in range, then set apart: it is how a user writes "no report".
-    uint32_t seconds = ReadWholeNumber(text, 0, kMaxTimingReport, 0, outOfRange, &noNumber);
-    if (seconds != 0 && seconds < kMinTimingReport) {
-        *outOfRange = 1;
-        seconds = 0;
-    }
-    if (notANumber != nullptr) *notANumber = noNumber;
-    return seconds;
 }

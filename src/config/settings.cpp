@@ -1,4 +1,4 @@
-// The settings of sections [Logging] and [Options]: one table of their keys, and the reader of
+// The settings of sections [Logging] and [Options]: the value each key has in force, and the reader of
 // each, so the loader, the log, the shell and the checker read every key the same way and the
 // checker knows exactly the keys that something reads.
 #include <cstring>
@@ -7,15 +7,19 @@
 #include "config/paths.h"
 #include "config/settings.h"
 
-const SettingKeyName SettingKeys[kSettingCount] = {
-    {kLoggingSection, "LogConsole"},
-    {kLoggingSection, "ConsoleWindow"},
-    {kLoggingSection, "ConsoleWindowTopMost"},
-    {kOptionsSection, "FollowSimulator"},
-    {kOptionsSection, "PollPeriod"},
-    {kOptionsSection, "TimingReport"},
-    {kOptionsSection, "TrayIcon"},
-};
+#define SETTING_IN_FORCE_Logging(id, variable)
+#define SETTING_IN_FORCE_Options(id, variable) \
+    case kSetting##id:                         \
+        return (uint32_t)variable;
+#define SETTING_IN_FORCE(id, section, kind, variable, ...) SETTING_IN_FORCE_##section(id, variable)
+uint32_t SettingInForce(SettingKey key) {
+    switch (key) {
+        SETTINGS(SETTING_IN_FORCE)
+    default:
+        return SettingKeys[key].byDefault;
+    }
+}
+#undef SETTING_IN_FORCE
 
 DWORD ReadSettingText(SettingKey key, char* out, DWORD size) {
     return GetPrivateProfileStringA(SettingKeys[key].section, SettingKeys[key].name, "", out, size, IniPath);
@@ -25,10 +29,7 @@ BOOL WriteSettingText(SettingKey key, const char* text) {
     return WritePrivateProfileStringA(SettingKeys[key].section, SettingKeys[key].name, text, IniPath);
 }
 
-int32_t ReadLogConsoleSetting(void) {
-    char value[16];  // room for "Yes" and more; only the first three characters count
-    return ReadSettingText(kSettingLogConsole, value, sizeof value) == 0 || SaysYes(value);
-}
+int32_t ReadLogConsoleSetting(void) { return ReadYesNoSetting(kSettingLogConsole); }
 
 int32_t ReadConsolePlace(RECT* rect) {
     char value[kValueTextSize];
@@ -47,28 +48,15 @@ int32_t ReadConsolePlace(RECT* rect) {
 
 int32_t PlaceHasArea(const RECT* rect) { return rect->right > rect->left && rect->bottom > rect->top; }
 
-int ReadFollowSimulatorSetting(void) {
+bool ReadYesNoSetting(SettingKey key) {
     char value[kValueTextSize];
-    return ReadSettingText(kSettingFollowSimulator, value, sizeof value) > 0 && SaysYes(value);
+    if (ReadSettingText(key, value, sizeof value) == 0) return SettingKeys[key].byDefault != 0;
+    return SaysYes(value);
 }
 
-int ReadTrayIconSetting(void) {
-    char value[kValueTextSize];
-    return ReadSettingText(kSettingTrayIcon, value, sizeof value) > 0 && SaysYes(value);
-}
-
-uint32_t ReadPollPeriodSetting(char* text, int* outOfRange) {
+uint32_t ReadWholeNumberSetting(SettingKey key, char* text, int* outOfRange, int* notANumber) {
     text[0] = '\0';
-    ReadSettingText(kSettingPollPeriod, text, kValueTextSize);
+    ReadSettingText(key, text, kValueTextSize);
     text[kValueTextSize - 1] = '\0';
-    return ParsePollPeriod(text, outOfRange);
-}
-
-uint32_t ReadTimingReportSetting(void) {
-    char text[kValueTextSize];
-    text[0] = '\0';
-    ReadSettingText(kSettingTimingReport, text, sizeof text);
-    text[sizeof text - 1] = '\0';
-    int outOfRange = 0;
-    return ParseTimingReport(text, &outOfRange);
+    return ParseWholeSetting(key, text, outOfRange, notANumber);
 }

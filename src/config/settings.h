@@ -16,23 +16,96 @@ enum { kValueTextSize = 128 };  // a profile read returns at most 127 characters
 inline constexpr char kLoggingSection[] = "Logging";
 inline constexpr char kOptionsSection[] = "Options";
 
-// Every key of the two sections: the one list of what is read there (a tool explaining a file
-// names any other key as read by nothing).
-enum SettingKey {
-    kSettingLogConsole,            // [Logging] missing, empty or beginning with yes: log and console on
-    kSettingConsoleWindow,         // [Logging] "left,top,right,bottom": where the console opens
-    kSettingConsoleWindowTopMost,  // [Logging] written with ConsoleWindow, never read
-    kSettingFollowSimulator,       // [Options] beginning with yes: wait for the simulator; else no
-    kSettingPollPeriod,            // [Options] 10..1000 ms; anything else: kDefaultPollPeriod
-    kSettingTimingReport,          // [Options] 10..3600 s between timing lines; anything else: none
-    kSettingTrayIcon,              // [Options] beginning with yes: an icon in the notification area
-    kSettingCount,
+// What a key's value is, and so how it is read.
+enum SettingKind {
+    kSettingYesNo,        // on when the value begins with yes (SaysYes); missing or empty: the default
+    kSettingWholeNumber,  // a whole decimal number from low to high (ParseWholeSetting)
+    kSettingPlace,        // "left,top,right,bottom", four numbers (ReadConsolePlace)
+    kSettingText,         // written by the program, never read
 };
-struct SettingKeyName {
-    const char* section;
+
+// What the checker says of a key: in its summary and JSON ([Options] only), and in its warnings.
+// Null or 0 where a kind has nothing of it.
+struct SettingWords {
+    const char* meant;   // how a misspelling of the key begins ("poll" for PollRate): "did you mean"
+    int saidUnset;       // the summary names the key when it is not written ("(PollPeriod not set)");
+                         // 0: it says nothing of a key not written, as before the key existed
+    const char* on;      // the summary's words: a yes/no key on; a whole number, with %u for it
+    const char* off;     // a yes/no key off; a whole number of 0 (null: never 0)
+    const char* jsonText;   // the JSON's member for the value as written
+    const char* jsonValue;  // ... and for the value as the load took it
+    const char* notYes;  // a yes/no key: after "Key=value " when the value looks like yes but is not
+    const char* unit;    // a whole number: what it counts ("milliseconds")
+    const char* instead; // a whole number: what Quillmere does with a value it does not take, %u for
+                         // the default ("polls every %u ms")
+    int logsRejected;    // a whole number: the program logs a value out of range at every load
+};
+
+// The one list of the settings of [Logging] and [Options], in the order they are read, shown and
+// put in force: X(Id, section, kind, variable, low, high, default, words...). Every other place
+// that names them (the key table, the variables, the loader, the shell's step that puts them in
+// force, the checker's summary, JSON and warnings) is made from it. The section is a token,
+// Logging or Options: [Logging] is read by the log as it opens and has no variable (its column
+// is "none"); [Options] is read at every load into its variable: bool for a yes/no key,
+// uint32_t for a whole number. The words are the checker's (SettingWords); [Logging]'s summary
+// is the log's own and names none. The defaults give the program's behaviour without the key.
+//   LogConsole: missing, empty or beginning with yes: log and console on.
+//   ConsoleWindow: where the console opens; ConsoleWindowTopMost: written with it, never read.
+//   FollowSimulator: wait for the simulator, at start and whenever it ends.
+//   PollPeriod: the poll timer's period in milliseconds.
+//   TimingReport: seconds between timing lines; 0, the default, is how "none" is written.
+//   TrayIcon: an icon in the notification area, with a menu.
+#define SETTINGS(X)                                                                                        \
+    X(LogConsole, Logging, kSettingYesNo, none, 0, 1, 1, nullptr, 0, nullptr, nullptr, nullptr, nullptr,  \
+      "turns the log and the console off: only a value beginning with Yes (or none at all) keeps them on") \
+    X(ConsoleWindow, Logging, kSettingPlace, none, 0, 0, 0)                                                \
+    X(ConsoleWindowTopMost, Logging, kSettingText, none, 0, 0, 0)                                          \
+    X(FollowSimulator, Options, kSettingYesNo, FollowSimulator, 0, 1, 0, "follow", 1,                      \
+      "follows the simulator", "does not follow the simulator", "followSimulator", "followsSimulator",    \
+      "is not yes: Quillmere does not wait for the simulator and ends without it; write "                  \
+      "FollowSimulator=Yes to follow it")                                                                  \
+    X(PollPeriod, Options, kSettingWholeNumber, PollPeriod, 10, 1000, 50, "poll", 1, "polls every %u ms",  \
+      nullptr, "pollPeriod", "pollEveryMs", nullptr, "milliseconds", "polls every %u ms", 1)               \
+    X(TimingReport, Options, kSettingWholeNumber, TimingReportPeriod, 10, 3600, 0, "timing", 0,            \
+      "a timing line every %u s", "no timing lines", "timingReport", "timingLineEverySeconds", nullptr,    \
+      "seconds", "writes no timing report", 0)                                                             \
+    X(TrayIcon, Options, kSettingYesNo, TrayIcon, 0, 1, 0, "tray", 0,                                      \
+      "an icon in the notification area, with a menu", "no icon in the notification area", "trayIcon",    \
+      "trayIconShown", "is not yes: Quillmere shows no icon in the notification area; write TrayIcon=Yes " \
+      "for one")
+
+// The keys: kSettingLogConsole, ..., kSettingTrayIcon.
+#define SETTING_KEY(id, ...) kSetting##id,
+enum SettingKey { SETTINGS(SETTING_KEY) kSettingCount };
+#undef SETTING_KEY
+
+// A key's row of the list, as data, in the keys' order.
+struct SettingRow {
+    const char* section;  // kLoggingSection or kOptionsSection
     const char* name;
+    SettingKind kind;
+    uint32_t low, high;   // a whole number's range
+    uint32_t byDefault;   // the value without the key: a yes/no key's 0 or 1, a whole number
+    SettingWords words;
 };
-extern const SettingKeyName SettingKeys[kSettingCount];
+#define SETTING_ROW(id, section, kind, variable, low, high, byDefault, ...) \
+    {k##section##Section, #id, kind, low, high, byDefault, {__VA_ARGS__}},
+inline constexpr SettingRow SettingKeys[kSettingCount] = {SETTINGS(SETTING_ROW)};
+#undef SETTING_ROW
+
+// The variables the loader fills at every load, one for each [Options] key: FollowSimulator,
+// PollPeriod, TimingReportPeriod, TrayIcon.
+#define SETTING_TYPE_kSettingYesNo bool
+#define SETTING_TYPE_kSettingWholeNumber uint32_t
+#define SETTING_VARIABLE_Logging(kind, variable)
+#define SETTING_VARIABLE_Options(kind, variable) extern SETTING_TYPE_##kind variable;
+#define SETTING_VARIABLE(id, section, kind, variable, ...) SETTING_VARIABLE_##section(kind, variable)
+SETTINGS(SETTING_VARIABLE)
+#undef SETTING_VARIABLE
+
+// The value the latest load left for [Options] key |key|, as a number (a yes/no key's 0 or 1); a
+// [Logging] key's default.
+uint32_t SettingInForce(SettingKey key);
 
 // The profile read of |key| that every reader makes: its text into |out| ("" when missing), and
 // its length. And the write of one (the console's place).
@@ -50,52 +123,35 @@ int32_t ReadConsolePlace(RECT* rect);
 // place for the console: applied, it shrinks the console to nothing, so it is neither applied
 // nor saved.
 int32_t PlaceHasArea(const RECT* rect);
-// 1 when key FollowSimulator begins with yes; 0 otherwise, missing included.
-int ReadFollowSimulatorSetting(void);
-// 1 when key TrayIcon begins with yes; 0 otherwise, missing included.
-int ReadTrayIconSetting(void);
-// The PollPeriod in milliseconds (ParsePollPeriod of its text); |text| (kValueTextSize bytes)
-// receives the text as read.
-uint32_t ReadPollPeriodSetting(char* text, int* outOfRange);
-// The TimingReport period in seconds (ParseTimingReport of its text), 0 for none.
-uint32_t ReadTimingReportSetting(void);
+// Yes/no key |key|: its default when missing or empty, else whether it begins with yes.
+bool ReadYesNoSetting(SettingKey key);
+// Whole-number key |key| (ParseWholeSetting of its text); |text| (kValueTextSize bytes) receives
+// the text as read.
+uint32_t ReadWholeNumberSetting(SettingKey key, char* text, int* outOfRange, int* notANumber);
 
+// PollPeriod's and TimingReport's numbers by name, as the list gives them.
 enum {
-    kDefaultPollPeriod = 50,  // milliseconds: the poll timer's period when no valid one is set
-    kMinPollPeriod = 10,
-    kMaxPollPeriod = 1000,
+    kDefaultPollPeriod = (int)SettingKeys[kSettingPollPeriod].byDefault,  // milliseconds
+    kMinPollPeriod = (int)SettingKeys[kSettingPollPeriod].low,
+    kMaxPollPeriod = (int)SettingKeys[kSettingPollPeriod].high,
     // Below this period the system timer's own tick (about 15.6 ms on Windows unless a program
     // raises its resolution) would decide when a poll comes: the shell raises the resolution.
     kFinePollPeriodBelow = 30,
+    // seconds: below the least, the figures of a line would rest on too few gaps
+    kMinTimingReport = (int)SettingKeys[kSettingTimingReport].low,
+    kMaxTimingReport = (int)SettingKeys[kSettingTimingReport].high,
 };
-extern int FollowSimulator;   // FollowSimulator says yes: wait for the simulator, never give up
-extern uint32_t PollPeriod;   // the poll timer's period in milliseconds, 10..1000
-extern int TrayIcon;          // TrayIcon says yes: the program shows an icon in the notification area
 // The PollPeriod text of the latest load when it held a number outside 10..1000 (so the period
 // stayed 50), for the shell to log; empty otherwise.
 extern char RejectedPollPeriod[kValueTextSize];
 
-enum {
-    kMinTimingReport = 10,    // seconds: below, the figures of a line would rest on too few gaps
-    kMaxTimingReport = 3600,
-};
-// Seconds between two timing lines as the latest load read them, 10..3600; 0: no timing report.
-extern uint32_t TimingReportPeriod;
-
-// The PollPeriod value |text| (as the profile read returns it) in milliseconds: a whole decimal
-// number from 10 to 1000, blanks around it allowed. Anything else gives 50; |outOfRange| is set
-// when |text| was such a number outside 10..1000, cleared otherwise (empty text, letters, ...).
-// |notANumber|, when given, is set when |text| holds more than blanks but no whole number
-// ("20ms", "fast"), cleared otherwise: the program takes 50 for it without a word, so a tool that
-// explains a configuration must be able to say so.
-uint32_t ParsePollPeriod(const char* text, int* outOfRange, int* notANumber = nullptr);
-
-// The TimingReport value |text| in seconds: a whole decimal number from 10 to 3600, blanks around
-// it allowed, read by the same rule as PollPeriod. Anything else gives 0, no report: |outOfRange|
-// is set for a number outside 10..3600 other than 0, which is the way to write "none";
-// |notANumber| as for ParsePollPeriod. The program says nothing of either (the report is opt-in
-// and its absence harms nothing); a tool that explains a configuration does.
-uint32_t ParseTimingReport(const char* text, int* outOfRange, int* notANumber = nullptr);
+// The rule of every whole-number key: a decimal number alone, blanks around it allowed, from the
+// key's low to its high; anything else gives the default. A number equal to the default is taken
+// although outside the range (TimingReport's 0, the way to write "none"). |outOfRange| is set for
+// another number outside the range (a negative one included), |notANumber| for text that holds
+// more than blanks but no number alone ("20ms", "fast"); both are always filled. A tool that
+// explains a configuration says what the program takes without a word.
+uint32_t ParseWholeSetting(SettingKey key, const char* text, int* outOfRange, int* notANumber);
 
 // The one rule of every Yes/No key (POVswitch, LogConsole): true when |value| begins with "yes"
 // in any case ("Yes", "YES please"); anything else, "Ye" and "true" included, is no. Callers that

@@ -62,19 +62,20 @@ void SetTimerResolution(int fine) {
     }
 }
 
-// After a reload tick or the first load: keeps the tray icon as TrayIcon says. After a load that
-// read the file besides: logs a PollPeriod it could not take, and puts a changed period
-// in force (the cycle spacing, the timer's resolution and, when |timerRunning|, the poll timer;
-// at creation the caller starts the timer with the period in force). A file without [Options]
-// leaves the default period and its spacing of half a period in force, and makes no call at all.
-void ApplyOptions(HWND window, int timerRunning) {
-    // At every reload tick, whether the file was read or not: an icon the shell refused (a busy
-    // shell at logon gives no word when it is ready) is tried again until it is there.
-    ApplyTrayIconSetting(window);
-    if (OptionsLoadSeen == MappingTableLoads) return;  // nothing was read since the last time
-    OptionsLoadSeen = MappingTableLoads;
-    OnSimulatorWindowGone = FollowSimulator ? SimulatorWindowGone : nullptr;
-    SetTimingReportPeriod(TimingReportPeriod);
+// Each [Options] key's own step, Apply<Key>: puts the value the latest load left in force.
+// |loaded|: a load read the file since the last step; |timerRunning|: the poll timer runs (at
+// creation the caller starts it with the period in force).
+
+void ApplyFollowSimulator(HWND, int, int loaded) {
+    if (loaded) OnSimulatorWindowGone = FollowSimulator ? SimulatorWindowGone : nullptr;
+}
+
+// Logs a PollPeriod the load could not take, and puts a changed period in force: the cycle
+// spacing, the timer's resolution and, when |timerRunning|, the poll timer. A file without
+// [Options] leaves the default period and its spacing of half a period in force, and makes no
+// call at all.
+void ApplyPollPeriod(HWND window, int timerRunning, int loaded) {
+    if (!loaded) return;
     if (RejectedPollPeriod[0] != '\0') {
         char text[kValueTextSize + 96];
         snprintf(text, sizeof text, "PollPeriod %s is out of range %d to %d: polling every %d ms",
@@ -87,6 +88,25 @@ void ApplyOptions(HWND window, int timerRunning) {
     SetTimerResolution(PollPeriod < (uint32_t)kFinePollPeriodBelow);
     if (timerRunning) SetTimer(window, kPollTimerId, PollPeriod, nullptr);  // replaces it
 }
+
+void ApplyTimingReport(HWND, int, int loaded) {
+    if (loaded) SetTimingReportPeriod(TimingReportPeriod);
+}
+
+// At every reload tick, whether the file was read or not: an icon the shell refused (a busy
+// shell at logon gives no word when it is ready) is tried again until it is there.
+void ApplyTrayIcon(HWND window, int, int) { ApplyTrayIconSetting(window); }
+
+// After a reload tick or the first load: every [Options] key's step, in the list's order.
+#define APPLY_SETTING_Logging(id)  // the log's own, read as it opens
+#define APPLY_SETTING_Options(id) Apply##id(window, timerRunning, loaded);
+#define APPLY_SETTING(id, section, ...) APPLY_SETTING_##section(id)
+void ApplyOptions(HWND window, int timerRunning) {
+    int loaded = OptionsLoadSeen != MappingTableLoads;
+    OptionsLoadSeen = MappingTableLoads;
+    SETTINGS(APPLY_SETTING)
+}
+#undef APPLY_SETTING
 
 }  // namespace
 

@@ -187,6 +187,16 @@ const WarningCase kWarningCases[] = {
     {J1_FED "[Options]\nTrayIcon=1\n", 4, "TrayIcon=1 is not yes"},
     {J1_FED "[Options]\nTray=Yes\n", 4, "[Options] has no key Tray: nothing reads it; did you mean TrayIcon?"},
     {J1_FED "[Options]\nTrayIcon=Yes\ntrayicon=No\n", 5, "trayicon appears twice in [Options]: only line 4 counts"},
+    {J1_FED "[Options]\nTimingReport=9\n", 4, "TimingReport=9 is out of range 10 to 3600: Quillmere writes no timing report"},
+    {J1_FED "[Options]\nTimingReport=1\n", 4, "TimingReport=1 is out of range 10 to 3600"},
+    {J1_FED "[Options]\nTimingReport=3601\n", 4, "TimingReport=3601 is out of range 10 to 3600"},
+    {J1_FED "[Options]\nTimingReport=-10\n", 4, "TimingReport=-10 is out of range 10 to 3600"},
+    {J1_FED "[Options]\nTimingReport=10s\n", 4, "TimingReport=10s is not a whole number of seconds: Quillmere writes no timing report without a word; write the number alone, 10 to 3600"},
+    {J1_FED "[Options]\nTimingReport=ten\n", 4, "TimingReport=ten is not a whole number of seconds"},
+    {J1_FED "[Options]\nTimingReport=2.5\n", 4, "TimingReport=2.5 is not a whole number of seconds"},
+    {J1_FED "[Options]\nTimingReports=10\n", 4, "[Options] has no key TimingReports: nothing reads it; did you mean TimingReport?"},
+    {J1_FED "[Options]\nTiming=10\n", 4, "[Options] has no key Timing: nothing reads it; did you mean TimingReport?"},
+    {J1_FED "[Options]\nTimingReport=10\ntimingreport=20\n", 5, "timingreport appears twice in [Options]: only line 4 counts, this one is never read"},
     {J1 "X=0BC0,2,0,0,65535" "                                                                      "
         "                                                                      ,7\n", 2,
      "X's value is longer than the 127 characters the program reads: the rest is never read"},
@@ -218,6 +228,11 @@ TEST(CheckWarnings, NoWarningForWhatIsMeant) {
         J1 "X=0BC0,2,0,0,65535\n[Options]\nfollowsimulator=No\npollperiod= 1000 \n",
         J1 "X=0BC0,2,0,0,65535\n[Options]\nPollPeriod=\nFollowSimulator=\n",  // empty: the defaults, as documented
         J1 "X=0BC0,2,0,0,65535\n[Options]\n",
+        J1 "X=0BC0,2,0,0,65535\n[Options]\nTimingReport=10\n",
+        J1 "X=0BC0,2,0,0,65535\n[Options]\nTimingReport=3600\n",
+        J1 "X=0BC0,2,0,0,65535\n[Options]\nTimingReport= 60 \n",
+        J1 "X=0BC0,2,0,0,65535\n[Options]\nTimingReport=0\n",  // 0: no report, the way to write none
+        J1 "X=0BC0,2,0,0,65535\n[Options]\nTimingReport=\n",
     };
     for (const char* text : files) {
         EXPECT_EQ(Check(text), 0) << "file:\n" << text << "check said:\n" << Describe();
@@ -364,90 +379,114 @@ TEST(CheckSummary, ConsolePlaceAsTheProgramTakesIt) {
     }
 }
 
-// The [Options] settings in effect are the ones the load left: follow or not, the period, and
-// whether it is short enough for the timer's resolution to be raised. Shown only with the section.
+// The [Options] settings in effect are the ones the load left: each key's value, and whether the
+// period is short enough for the timer's resolution to be raised; the summary's [Options] line and
+// the JSON's options say each with the text as written. Shown only with the section; a key whose
+// row does not say it unset (TimingReport, TrayIcon) is said only where it is written, so the
+// output of a file without it reads as before the key existed.
 TEST(CheckSummary, OptionsInEffect) {
     const struct {
         const char* options;  // what follows the device section
         int shown;
-        int follow;
-        uint32_t period;
+        uint32_t follow, period, timing, tray;  // as the load took them
         int raised;
-        const char* line;  // the summary's [Options] line, in part ("" when it must have none)
+        const char* line;  // the summary's [Options] line, in part; null: no part to see
+        const char* json;  // the JSON's options, in part; null: no part to see
     } cases[] = {
-        {"", 0, 0, 50, 0, ""},
-        {"[Logging]\nLogConsole=Yes\n", 0, 0, 50, 0, ""},
-        {"[Options]\n", 1, 0, 50, 0,
-         "  [Options]: does not follow the simulator (FollowSimulator not set); polls every 50 ms (PollPeriod not set)\n"},
-        {"[Options]\nFollowSimulator=Yes\nPollPeriod=20\n", 1, 1, 20, 1,
+        {"", 0, 0, 50, 0, 0, 0, nullptr, nullptr},
+        {"[Logging]\nLogConsole=Yes\n", 0, 0, 50, 0, 0, 0, nullptr, nullptr},
+        {"[Options]\n", 1, 0, 50, 0, 0, 0,
+         "  [Options]: does not follow the simulator (FollowSimulator not set); polls every 50 ms (PollPeriod not set)\n",
+         "\"timerResolutionRaised\": false}"},
+        {"[Options]\nFollowSimulator=Yes\nPollPeriod=20\n", 1, 1, 20, 0, 0, 1,
          "  [Options]: follows the simulator (FollowSimulator=Yes); polls every 20 ms (PollPeriod=20), with the "
-         "system timer's resolution raised while it runs\n"},
-        {"[Options]\nPollPeriod=29\n", 1, 0, 29, 1, "polls every 29 ms (PollPeriod=29), with the system timer's"},
-        {"[Options]\nPollPeriod=30\n", 1, 0, 30, 0, "polls every 30 ms (PollPeriod=30)\n"},
-        {"[Options]\nPollPeriod=10\n", 1, 0, 10, 1, "polls every 10 ms (PollPeriod=10), with"},
-        {"[Options]\nFollowSimulator=True\nPollPeriod=5\n", 1, 0, 50, 0,
-         "does not follow the simulator (FollowSimulator=True); polls every 50 ms (PollPeriod=5)\n"},
-        {"[Options]\nPollPeriod=20ms\n", 1, 0, 50, 0, "polls every 50 ms (PollPeriod=20ms)\n"},
+         "system timer's resolution raised while it runs\n",
+         "\"timerResolutionRaised\": true}"},
+        {"[Options]\nPollPeriod=29\n", 1, 0, 29, 0, 0, 1, "polls every 29 ms (PollPeriod=29), with the system timer's",
+         "\"timerResolutionRaised\": true}"},
+        {"[Options]\nPollPeriod=30\n", 1, 0, 30, 0, 0, 0, "polls every 30 ms (PollPeriod=30)\n",
+         "\"timerResolutionRaised\": false}"},
+        {"[Options]\nPollPeriod=10\n", 1, 0, 10, 0, 0, 1, "polls every 10 ms (PollPeriod=10), with",
+         "\"timerResolutionRaised\": true}"},
+        {"[Options]\nFollowSimulator=True\nPollPeriod=5\n", 1, 0, 50, 0, 0, 0,
+         "does not follow the simulator (FollowSimulator=True); polls every 50 ms (PollPeriod=5)\n",
+         "\"timerResolutionRaised\": false}"},
+        {"[Options]\nPollPeriod=20ms\n", 1, 0, 50, 0, 0, 0, "polls every 50 ms (PollPeriod=20ms)\n",
+         "\"timerResolutionRaised\": false}"},
+        {"[Options]\nPollPeriod=20\n", 1, 0, 20, 0, 0, 1,
+         "(PollPeriod=20), with the system timer's resolution raised while it runs\n",
+         "\"pollEveryMs\": 20, \"timerResolutionRaised\": true}"},
+        // TrayIcon
+        {"[Options]\nTrayIcon=Yes\n", 1, 0, 50, 0, 1, 0,
+         "(PollPeriod not set); an icon in the notification area, with a menu (TrayIcon=Yes)\n",
+         "\"trayIcon\": \"Yes\", \"trayIconShown\": true}"},
+        {"[Options]\nTrayIcon=yes please\n", 1, 0, 50, 0, 1, 0,
+         "; an icon in the notification area, with a menu (TrayIcon=yes please)\n", "\"trayIconShown\": true}"},
+        {"[Options]\nTrayIcon=No\n", 1, 0, 50, 0, 0, 0, "; no icon in the notification area (TrayIcon=No)\n",
+         "\"trayIcon\": \"No\", \"trayIconShown\": false}"},
+        {"[Options]\nTrayIcon=True\n", 1, 0, 50, 0, 0, 0, "; no icon in the notification area (TrayIcon=True)\n",
+         "\"trayIconShown\": false}"},
+        {"[Options]\nTrayIcon=\n", 1, 0, 50, 0, 0, 0, nullptr, nullptr},
+        // TimingReport
+        {"[Options]\nTimingReport=10\n", 1, 0, 50, 10, 0, 0,
+         "(PollPeriod not set); a timing line every 10 s (TimingReport=10)\n",
+         "\"timerResolutionRaised\": false, \"timingReport\": \"10\", \"timingLineEverySeconds\": 10}"},
+        {"[Options]\nTimingReport=3600\nPollPeriod=20\n", 1, 0, 20, 3600, 0, 1,
+         "raised while it runs; a timing line every 3600 s (TimingReport=3600)\n",
+         "\"timingReport\": \"3600\", \"timingLineEverySeconds\": 3600}"},
+        {"[Options]\nTimingReport= 60 \n", 1, 0, 50, 60, 0, 0, "; a timing line every 60 s (TimingReport=60)\n",
+         "\"timingReport\": \"60\", \"timingLineEverySeconds\": 60}"},
+        {"[Options]\nTimingReport=0\n", 1, 0, 50, 0, 0, 0, "; no timing lines (TimingReport=0)\n",
+         "\"timingReport\": \"0\", \"timingLineEverySeconds\": 0}"},
+        {"[Options]\nTimingReport=9\n", 1, 0, 50, 0, 0, 0, "; no timing lines (TimingReport=9)\n",
+         "\"timingReport\": \"9\", \"timingLineEverySeconds\": 0}"},
+        {"[Options]\nTimingReport=10s\n", 1, 0, 50, 0, 0, 0, "; no timing lines (TimingReport=10s)\n",
+         "\"timingLineEverySeconds\": 0}"},
+        {"[Options]\nTimingReport=\n", 1, 0, 50, 0, 0, 0, "polls every 50 ms (PollPeriod not set)\n",
+         "\"timerResolutionRaised\": false}"},
     };
     for (const auto& c : cases) {
         std::string text = std::string(J1 "X=0BC0,2,0,0,65535\n") + c.options;
         Check(text);
         SCOPED_TRACE("file:\n" + text);
         EXPECT_EQ(Result.optionsShown, c.shown);
-        EXPECT_EQ(Result.followSimulatorOn, c.follow);
-        EXPECT_EQ(Result.pollPeriod, c.period);
+        EXPECT_EQ(Result.options[kSettingFollowSimulator].value, c.follow);
+        EXPECT_EQ(Result.options[kSettingPollPeriod].value, c.period);
+        EXPECT_EQ(Result.options[kSettingTimingReport].value, c.timing);
+        EXPECT_EQ(Result.options[kSettingTrayIcon].value, c.tray);
         EXPECT_EQ(Result.timerResolutionRaised, c.raised);
         std::string textOut = Printed(PrintCheckText);
         std::string json = Printed(PrintCheckJson);
-        if (c.shown) {
+        if (c.line != nullptr) {
             EXPECT_NE(textOut.find(c.line), std::string::npos) << textOut;
+        }
+        if (c.json != nullptr) {
+            EXPECT_NE(json.find(c.json), std::string::npos) << json;
+        }
+        if (c.shown) {
             char fields[160];
             snprintf(fields, sizeof fields, "\"followsSimulator\": %s, ", c.follow ? "true" : "false");
             EXPECT_NE(json.find(fields), std::string::npos) << json;
-            snprintf(fields, sizeof fields, "\"pollEveryMs\": %u, \"timerResolutionRaised\": %s}",
+            snprintf(fields, sizeof fields, "\"pollEveryMs\": %u, \"timerResolutionRaised\": %s",
                      (unsigned)c.period, c.raised ? "true" : "false");
             EXPECT_NE(json.find(fields), std::string::npos) << json;
         } else {
             EXPECT_EQ(textOut.find("[Options]"), std::string::npos) << textOut;
             EXPECT_EQ(json.find("\"options\""), std::string::npos) << json;
         }
-    }
-}
-
-// TrayIcon in the summary and the JSON, only when the key is there: a file without it reads as it
-// did before the key existed.
-TEST(CheckSummary, TrayIconInEffect) {
-    const struct {
-        const char* options;
-        int on;
-        const char* line;  // the end of the summary's [Options] line; null: nothing of the tray
-        const char* json;  // its fields in "options"; null: none
-    } cases[] = {
-        {"[Options]\nTrayIcon=Yes\n", 1, "(PollPeriod not set); an icon in the notification area, with a menu (TrayIcon=Yes)\n",
-         "\"trayIcon\": \"Yes\", \"trayIconShown\": true}"},
-        {"[Options]\nTrayIcon=yes please\n", 1, "; an icon in the notification area, with a menu (TrayIcon=yes please)\n",
-         "\"trayIconShown\": true}"},
-        {"[Options]\nTrayIcon=No\n", 0, "; no icon in the notification area (TrayIcon=No)\n",
-         "\"trayIcon\": \"No\", \"trayIconShown\": false}"},
-        {"[Options]\nTrayIcon=True\n", 0, "; no icon in the notification area (TrayIcon=True)\n", "\"trayIconShown\": false}"},
-        {"[Options]\nTrayIcon=\n", 0, nullptr, nullptr},
-        {"[Options]\nPollPeriod=20\n", 0, nullptr, nullptr},
-        {"", 0, nullptr, nullptr},
-    };
-    for (const auto& c : cases) {
-        std::string text = std::string(J1 "X=0BC0,2,0,0,65535\n") + c.options;
-        Check(text);
-        SCOPED_TRACE("file:\n" + text);
-        EXPECT_EQ(Result.trayIconOn, c.on);
-        EXPECT_EQ(Result.optionsShown, c.options[0] != '\0');
-        std::string textOut = Printed(PrintCheckText);
-        std::string json = Printed(PrintCheckJson);
-        if (c.line != nullptr) {
-            EXPECT_NE(textOut.find(c.line), std::string::npos) << textOut;
-            EXPECT_NE(json.find(c.json), std::string::npos) << json;
-        } else {
-            EXPECT_EQ(textOut.find("notification area"), std::string::npos) << textOut;
-            EXPECT_EQ(json.find("trayIcon"), std::string::npos) << json;
+        // A key said only where written, and not written: nothing of it anywhere.
+        for (int key = 0; key < kSettingCount; ++key) {
+            const SettingRow* row = &SettingKeys[key];
+            if (row->section != kOptionsSection || row->words.saidUnset || !Result.options[key].text.empty()) continue;
+            SCOPED_TRACE(row->name);
+            std::string saidOn = std::string(row->words.on).substr(0, std::string(row->words.on).find('%'));
+            EXPECT_EQ(textOut.find(row->name), std::string::npos) << textOut;
+            EXPECT_EQ(textOut.find(saidOn), std::string::npos) << textOut;
+            if (row->words.off != nullptr) {
+                EXPECT_EQ(textOut.find(row->words.off), std::string::npos) << textOut;
+            }
+            EXPECT_EQ(json.find(row->words.jsonText), std::string::npos) << json;
+            EXPECT_EQ(json.find(row->words.jsonValue), std::string::npos) << json;
         }
     }
 }

@@ -1,6 +1,6 @@
-// Section [Options]: FollowSimulator and PollPeriod, read with the rest of the file at every load,
-// and the values that leave every setting at its default (no section, no key, a value the loader
-// does not take).
+// Section [Options]: FollowSimulator, PollPeriod and TimingReport, read with the rest of the file
+// at every load, and the values that leave every setting at its default (no section, no key, a
+// value the loader does not take); the whole-number rule of PollPeriod and TimingReport.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,27 +55,46 @@ TEST_F(Options, PollPeriodValues) {
     }
 }
 
-TEST(ParsePollPeriod, OutOfRangeIsToldApartFromJunk) {
+// The one rule of the whole-number keys, each key with its own range and default: PollPeriod 10
+// to 1000, 50 otherwise; TimingReport 10 to 3600, 0 (no report) otherwise, 0 itself the way to
+// write none.
+TEST(ParseWholeSetting, TakesTheRangeAndTellsWhyNot) {
     const struct {
+        SettingKey key;
         const char* text;
-        uint32_t period;
-        int outOfRange;
-        int notANumber;  // more than blanks, but no whole number: 50 without a word
+        uint32_t value;
+        int outOfRange;  // a number outside the range (other than the default): the checker warns
+        int notANumber;  // more than blanks, but no whole number: the default without a word
     } cases[] = {
-        {"", 50, 0, 0}, {"9", 50, 1, 0}, {"10", 10, 0, 0}, {"1000", 1000, 0, 0}, {"1001", 50, 1, 0},
-        {"abc", 50, 0, 1}, {"-", 50, 0, 1}, {"  ", 50, 0, 0}, {"12a", 50, 0, 1}, {"10000", 50, 1, 0},
-        {"20ms", 50, 0, 1}, {"20 ; fast", 50, 0, 1}, {"2.5", 50, 0, 1}, {"0x14", 50, 0, 1}, {"+", 50, 0, 1},
-        {" 20 ", 20, 0, 0}, {"-20", 50, 1, 0},
+        {kSettingPollPeriod, "", 50, 0, 0},         {kSettingPollPeriod, "9", 50, 1, 0},
+        {kSettingPollPeriod, "10", 10, 0, 0},       {kSettingPollPeriod, "1000", 1000, 0, 0},
+        {kSettingPollPeriod, "1001", 50, 1, 0},     {kSettingPollPeriod, "abc", 50, 0, 1},
+        {kSettingPollPeriod, "-", 50, 0, 1},        {kSettingPollPeriod, "  ", 50, 0, 0},
+        {kSettingPollPeriod, "12a", 50, 0, 1},      {kSettingPollPeriod, "10000", 50, 1, 0},
+        {kSettingPollPeriod, "20ms", 50, 0, 1},     {kSettingPollPeriod, "20 ; fast", 50, 0, 1},
+        {kSettingPollPeriod, "2.5", 50, 0, 1},      {kSettingPollPeriod, "0x14", 50, 0, 1},
+        {kSettingPollPeriod, "+", 50, 0, 1},        {kSettingPollPeriod, " 20 ", 20, 0, 0},
+        {kSettingPollPeriod, "-20", 50, 1, 0},
+        {kSettingTimingReport, "", 0, 0, 0},        {kSettingTimingReport, "  ", 0, 0, 0},
+        {kSettingTimingReport, "0", 0, 0, 0},       {kSettingTimingReport, "+0", 0, 0, 0},
+        {kSettingTimingReport, "00", 0, 0, 0},      {kSettingTimingReport, "1", 0, 1, 0},
+        {kSettingTimingReport, "9", 0, 1, 0},       {kSettingTimingReport, "10", 10, 0, 0},
+        {kSettingTimingReport, "11", 11, 0, 0},     {kSettingTimingReport, "3599", 3599, 0, 0},
+        {kSettingTimingReport, "3600", 3600, 0, 0}, {kSettingTimingReport, "3601", 0, 1, 0},
+        {kSettingTimingReport, "-10", 0, 1, 0},     {kSettingTimingReport, "-0", 0, 1, 0},
+        {kSettingTimingReport, " 60 ", 60, 0, 0},   {kSettingTimingReport, "+60", 60, 0, 0},
+        {kSettingTimingReport, "010", 10, 0, 0},    {kSettingTimingReport, "99999999999999999999", 0, 1, 0},
+        {kSettingTimingReport, "10s", 0, 0, 1},     {kSettingTimingReport, "ten", 0, 0, 1},
+        {kSettingTimingReport, "2.5", 0, 0, 1},     {kSettingTimingReport, "0x10", 0, 0, 1},
+        {kSettingTimingReport, "-", 0, 0, 1},       {kSettingTimingReport, "10 ; daily", 0, 0, 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(SettingKeys[c.key].name) + "=[" + c.text + "]");
         int outOfRange = -1;
         int notANumber = -1;
-        EXPECT_EQ(ParsePollPeriod(c.text, &outOfRange, &notANumber), c.period) << "[" << c.text << "]";
-        EXPECT_EQ(outOfRange, c.outOfRange) << "[" << c.text << "]";
-        EXPECT_EQ(notANumber, c.notANumber) << "[" << c.text << "]";
-        outOfRange = -1;
-        EXPECT_EQ(ParsePollPeriod(c.text, &outOfRange), c.period) << "[" << c.text << "] without notANumber";
-        EXPECT_EQ(outOfRange, c.outOfRange) << "[" << c.text << "]";
+        EXPECT_EQ(ParseWholeSetting(c.key, c.text, &outOfRange, &notANumber), c.value);
+        EXPECT_EQ(outOfRange, c.outOfRange) << "out of range";
+        EXPECT_EQ(notANumber, c.notANumber) << "not a number";
     }
 }
 
@@ -93,6 +112,32 @@ TEST_F(Options, FollowSimulatorTakesTheOneYesRule) {
         FirstLoadFlag = 1;
         LoadConfiguration();
         EXPECT_EQ(FollowSimulator, c.follow) << "[" << c.line << "]";
+    }
+}
+
+// TimingReport: each load reads the key anew: a period, then none when the key is gone or not
+// taken; the other settings and the devices are read as they are without it.
+TEST_F(Options, EveryLoadReadsTheTimingReportAnew) {
+    const struct {
+        const char* options;
+        uint32_t seconds;
+    } loads[] = {
+        {"[Options]\nTimingReport=10\n", 10},
+        {"[Options]\nTimingReport=3600\nPollPeriod=20\n", 3600},
+        {"[Options]\nPollPeriod=20\n", 0},
+        {"[Options]\ntimingreport=60\n", 60},
+        {"", 0},
+        {"[Options]\nTimingReport=5\n", 0},
+        {"[Options]\nTimingReport=20\n", 20},
+        {"[Options]\nTimingReport=ten\n", 0},
+    };
+    for (const auto& load : loads) {
+        Write(std::string("[Joystick1]\nX=0BC0,2\n") + load.options);
+        FirstLoadFlag = 1;  // each a first load: read whatever the attributes say
+        LoadConfiguration();
+        EXPECT_EQ(TimingReportPeriod, load.seconds) << "[" << load.options << "]";
+        EXPECT_STREQ(RejectedPollPeriod, "") << "[" << load.options << "]";
+        EXPECT_EQ(MappingTable[1][kControlX].sourceOffset, 0x0BC0) << "the devices are read all the same";
     }
 }
 
@@ -172,11 +217,12 @@ TEST_F(SettingsTable, ReadersGiveTheirDefaultsForAMissingKey) {
     EXPECT_EQ(ReadLogConsoleSetting(), 1) << "missing: log and console on";
     RECT place = {};
     EXPECT_EQ(ReadConsolePlace(&place), 0) << "missing: placed by Windows";
-    EXPECT_EQ(ReadFollowSimulatorSetting(), 0);
+    EXPECT_EQ(ReadYesNoSetting(kSettingFollowSimulator), false);
     char text[kValueTextSize];
-    int outOfRange = 1;
-    EXPECT_EQ(ReadPollPeriodSetting(text, &outOfRange), (uint32_t)kDefaultPollPeriod);
+    int outOfRange = 1, notANumber = 1;
+    EXPECT_EQ(ReadWholeNumberSetting(kSettingPollPeriod, text, &outOfRange, &notANumber), (uint32_t)kDefaultPollPeriod);
     EXPECT_EQ(outOfRange, 0);
+    EXPECT_EQ(notANumber, 0);
     EXPECT_STREQ(text, "");
 
     WriteAndLoad("[Logging]\nLogConsole=No\nConsoleWindow=1,2,3,4\n[Options]\nFollowSimulator=yes\nPollPeriod=20\n");
@@ -184,7 +230,7 @@ TEST_F(SettingsTable, ReadersGiveTheirDefaultsForAMissingKey) {
     EXPECT_EQ(ReadConsolePlace(&place), 1);
     EXPECT_EQ(place.left, 1);
     EXPECT_EQ(place.bottom, 4);
-    EXPECT_EQ(ReadFollowSimulatorSetting(), 1);
-    EXPECT_EQ(ReadPollPeriodSetting(text, &outOfRange), 20u);
+    EXPECT_EQ(ReadYesNoSetting(kSettingFollowSimulator), true);
+    EXPECT_EQ(ReadWholeNumberSetting(kSettingPollPeriod, text, &outOfRange, &notANumber), 20u);
     EXPECT_STREQ(text, "20");
 }

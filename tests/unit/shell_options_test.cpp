@@ -1,7 +1,7 @@
 // [Options] in the running program: FollowSimulator (waiting at start, the simulator ending and
 // coming back, failures while its window exists reported as without the option) and PollPeriod (the timer, the
-// cycle spacing, the timer resolution, a change at a reload). And the proof that a file without
-// the keys, or with values the program does not take, runs exactly as a file without the section.
+// cycle spacing, the timer resolution, a change at a reload). A file without the keys, or with
+// values the program does not take: shell_without_keys_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,7 +35,6 @@ namespace {
 const char kEnded[] = "The simulator has ended: waiting for it";
 const char kWaiting[] = "Waiting for the simulator";
 const char kFound[] = "Simulator found";
-const uint32_t kInvalidWindowHandle = 1400;  // what a send to a destroyed window fails with
 
 // The stamped line as the log writes every line: "% 9d: %s\r\n".
 bool HasStampedLine(const std::string& log, const std::string& text) {
@@ -49,22 +48,6 @@ bool HasStampedLine(const std::string& log, const std::string& text) {
 
 // --- the simulator: its window and its host ---
 
-bool g_up;  // the simulator runs: its window exists and its host answers
-LRESULT SimulatorHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
-    if (!g_up) {
-        SetLastError(kInvalidWindowHandle);
-        return 0;
-    }
-    return fake::AnswerBlocks(view, timeout, answer);
-}
-void SimulatorUp(bool up) {
-    g_up = up;
-    fake::SetSimulatorWindowPresent(up);
-}
-void SetValues(int16_t x, uint32_t buttons) {
-    memcpy(fake::OffsetSpace() + 0x3000, &x, sizeof x);
-    memcpy(fake::OffsetSpace() + 0x3010, &buttons, sizeof buttons);
-}
 int LinkHeld() { return fake::LiveAtoms() + fake::LiveMappingHandles() + fake::LiveViews(); }
 
 // Every UpdateVJD of a device with the time it came.
@@ -473,106 +456,5 @@ TEST_F(Running, AnOutOfRangePeriodIsLoggedAtEachLoadThatReadsIt) {
     EXPECT_EQ(Occurrences(Log(), "PollPeriod 5 is out of range 10 to 1000: polling every 50 ms\r\n"), 2) << Log();
     EXPECT_EQ(fake::CallsStartingWith("SetTimer(1010,"), std::vector<std::string>{"SetTimer(1010,50)"});
 }
-
-// --- without the keys: exactly as a file without [Options], step by step ---
-//
-// The same two runs (the simulator ending mid-run; no simulator at start) with files that hold no
-// [Options] section, an empty one, and keys whose values the program does not take. Each run is
-// a child process (the program's state is file-scope variables only a fresh process resets); its
-// whole call journal, every report the driver got and the log must equal those of the run whose
-// file has no section at all, and that run must do what the program does without options.
-
-struct Variant {
-    const char* name;
-    const char* options;
-};
-const Variant kVariants[] = {
-    {"no section", ""},
-    {"empty section", "[Options]\n"},
-    {"empty keys", "[Options]\nFollowSimulator=\nPollPeriod=\n"},
-    {"no", "[Options]\nFollowSimulator=No\nPollPeriod=50\n"},
-    {"not yes", "[Options]\nFollowSimulator=Y\nPollPeriod=fast\n"},
-    {"true", "[Options]\nfollowsimulator=true\npollperiod=50 ms\n"},
-};
-
-enum Scenario { kEndsMidRun, kMissingAtStart };
-
-void EndSimulatorForGood() { SimulatorUp(false); }
-
-// Runs the scenario in this (child) process and returns everything it did, paths made neutral;
-// the checks of the behaviour without options that failed go to |findings|.
-std::string RunVariant(Scenario scenario, const Variant& v, int index, forkedtest::Findings* findings) {
-    std::string below = "variant-" + std::to_string(scenario) + "-" + std::to_string(index);
-    std::string folder = fake::TempPath(below);
-    std::string base = PlaceProgram((std::string(kTwoDevices) + v.options).c_str(), below);
-    SimulatorUp(scenario == kEndsMidRun);
-    fake::SetHost(SimulatorHost);
-    fake::SetDispatchHook(RunDueActions);
-    SetValues(1000, 0x5A5A);
-    uint32_t start = fake::Now();
-    if (scenario == kEndsMidRun) g_actions.push_back(Action{start + 1000, EndSimulatorForGood, false});
-    fake::PostAt(start + 8000, WM_CLOSE);
-    int exitCode = RunWinMain();
-
-    std::string out = RecordRun(exitCode, folder, base);
-    std::string log = fake::ReadTextFile(base + ".log");
-
-    findings->Check(exitCode == 0, "exit code " + std::to_string(exitCode));
-    findings->Check(fake::CountCalls("IsWindow(") == 0, "IsWindow was called");
-    findings->Check(fake::CountCalls("time") == 0, "the timer resolution was touched");
-    findings->Check(fake::CallsStartingWith("SetTimer(1010,") == std::vector<std::string>{"SetTimer(1010,50)"},
-                    "the poll timer was not set once with 50 ms");
-    findings->Check(CycleSpacing == 25, "cycle spacing " + std::to_string(CycleSpacing));
-    findings->Check(Occurrences(log, "simulator") + Occurrences(log, "Simulator") + Occurrences(log, "PollPeriod") == 0,
-                    "a new line in the log");
-    std::vector<std::string> boxes = fake::CallsStartingWith("MessageBoxA(");
-    if (scenario == kMissingAtStart) {
-        findings->Check(boxes.size() == 1 &&
-                            boxes[0].find(",Error: Not able to find FS: please run it first,") != std::string::npos,
-                        "not the one box of a missing simulator");
-        findings->Check(fake::DriverCallCount("UpdateVJD") == 0, "a device was fed");
-        findings->Check(fake::CountCalls("PostQuitMessage(0)") == 1, "the program did not end by itself");
-    } else {
-        // Each exchange after the end: ten sends, ten pauses of 200 ms, the box; 7 s hold three.
-        bool allSendFailures = !boxes.empty();
-        for (const std::string& b : boxes) {
-            allSendFailures = allSendFailures &&
-                              b.find(",Error 1400 reported: failed to send message to KAVORN,") != std::string::npos;
-        }
-        findings->Check(allSendFailures, "not the send-failure boxes of today (" + std::to_string(boxes.size()) + ")");
-        findings->Check(boxes.size() >= 2, "fewer than two boxes in 7 s without the simulator");
-        findings->Check(
-            fake::SleepCount() == 10 * (int)boxes.size(),
-            "pauses " + std::to_string(fake::SleepCount()) + " for " + std::to_string(boxes.size()) + " boxes");
-        findings->Check(fake::SleptMilliseconds() == 200u * (uint64_t)fake::SleepCount(), "a pause other than 200 ms");
-    }
-    return out;
-}
-
-forkedtest::ForkedRun RunForked(Scenario scenario, int index) {
-    return forkedtest::RunForked(
-        [&](forkedtest::Findings* findings) { return RunVariant(scenario, kVariants[index], index, findings); });
-}
-
-class WithoutOptionKeys : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(WithoutOptionKeys, EveryRunIsTheRunWithoutTheSectionStepByStep) {
-    forkedtest::ForkedRun baseline = RunForked(GetParam(), 0);
-    for (const std::string& problem : baseline.problems) ADD_FAILURE() << "[" << kVariants[0].name << "] " << problem;
-    EXPECT_GT(Occurrences(baseline.text, "\n"), 30) << "the run did next to nothing";
-    for (int i = 1; i < (int)(sizeof kVariants / sizeof kVariants[0]); ++i) {
-        forkedtest::ForkedRun run = RunForked(GetParam(), i);
-        for (const std::string& problem : run.problems) ADD_FAILURE() << "[" << kVariants[i].name << "] " << problem;
-        EXPECT_TRUE(run.text == baseline.text) << "[" << kVariants[i].name
-                                               << "] parts from the run without [Options] at "
-                                               << FirstDifference(run.text, baseline.text);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenario, WithoutOptionKeys, ::testing::Values(kEndsMidRun, kMissingAtStart),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                             return info.param == kEndsMidRun ? std::string("SimulatorEndsMidRun")
-                                                              : std::string("NoSimulatorAtStart");
-                         });
 
 }  // namespace

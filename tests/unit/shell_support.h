@@ -8,15 +8,21 @@
 #include <cstring>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config_fixture.h"
 #include "fake_driver_table.h"
 #include "fake_journal.h"
+#include "fake_boxes.h"
 #include "fake_clock.h"
 #include "fake_files.h"
+#include "fake_ipc.h"
+#include "fake_window.h"
+#include "log/log.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
+#include "simlink/simlink.h"
 #include "text_support.h"
 
 namespace shelltest {
@@ -43,6 +49,74 @@ inline void RunDueActions(const MSG&) {
             a.run();
         }
     }
+}
+
+// --- a simulator that ends and comes back: its window and its host ---
+
+inline const uint32_t kInvalidWindowHandle = 1400;  // what a send to a destroyed window fails with
+inline bool g_up;  // the simulator runs: its window exists and its host answers
+inline LRESULT SimulatorHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
+    if (!g_up) {
+        SetLastError(kInvalidWindowHandle);
+        return 0;
+    }
+    return fake::AnswerBlocks(view, timeout, answer);
+}
+inline void SimulatorUp(bool up) {
+    g_up = up;
+    fake::SetSimulatorWindowPresent(up);
+}
+inline void SetValues(int16_t x, uint32_t buttons) {
+    memcpy(fake::OffsetSpace() + 0x3000, &x, sizeof x);
+    memcpy(fake::OffsetSpace() + 0x3010, &buttons, sizeof buttons);
+}
+
+// --- a timed script: a simulator whose exchanges take 0.7 ms, a driver whose calls take 0.1 ms,
+// loads whose profile reads take 50 us each, boxes that stay up 300 ms ---
+
+inline int g_slowExchanges;   // exchanges still to take 120 ms more
+inline int g_failingAnswers;  // answers still to be 0
+inline LRESULT TimedHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
+    fake::AdvanceClockMicroseconds(700);
+    if (g_failingAnswers > 0) {
+        --g_failingAnswers;
+        *answer = 0;
+        return 1;
+    }
+    if (g_slowExchanges > 0) {
+        --g_slowExchanges;
+        fake::AdvanceClock(120);
+    }
+    return fake::AnswerBlocks(view, timeout, answer);
+}
+inline void TimedDriver(const char* function, uint32_t) {
+    if (strcmp(function, "UpdateVJD") == 0 || strcmp(function, "ResetVJD") == 0) {
+        fake::AdvanceClockMicroseconds(100);
+    }
+}
+// Only a load's reads take time: the log's own reads (LogConsole, the console's place) come while
+// no load runs, and the busy flag is set exactly around a load (or a box, which reads nothing).
+inline void TimedProfileRead() {
+    if (BusyFlag) fake::AdvanceClockMicroseconds(50);
+}
+inline void BoxUpFor300() { fake::PumpFor(300); }
+
+inline void SlowNextExchange() { g_slowExchanges = 1; }
+inline void FailNextExchange() { g_failingAnswers = kLinkSendAttempts; }
+
+inline std::string g_scriptIniPath;
+inline std::string g_scriptOptions;  // what follows the devices in the file the script writes
+inline void WriteIniAgain() { fake::WriteTextFile(g_scriptIniPath, std::string(kTwoDevices) + g_scriptOptions); }
+
+// Starts the script's hooks; the actions at |start| plus their times.
+inline void SetUpScript(uint32_t start, const std::vector<std::pair<uint32_t, void (*)()>>& actions) {
+    fake::SetSimulatorWindowPresent(true);
+    fake::SetHost(TimedHost);
+    fake::SetDriverHook(TimedDriver);
+    fake::SetProfileReadHook(TimedProfileRead);
+    fake::SetMessageBoxHook(BoxUpFor300);
+    fake::SetDispatchHook(RunDueActions);
+    for (const auto& a : actions) g_actions.push_back(Action{start + a.first, a.second, false});
 }
 
 // Everything a run of the program in |folder| (as |base|) did, for comparing two runs whole: its

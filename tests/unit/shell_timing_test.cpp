@@ -1,8 +1,8 @@
 // [Options] TimingReport in the running program: the hooks where the shell, the link, the cycle
 // and the error reports tell the report what happened, checked through the lines a whole run on
 // the virtual clock writes (every figure worked out by hand from the run's script); a changed
-// period and a removed key. And the proof that a file without the key, or with a value the
-// program does not take, runs exactly as a file without it.
+// period and a removed key. A file without the key, or with a value the program does not take:
+// shell_without_keys_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,56 +30,9 @@ using namespace shelltest;
 
 namespace {
 
-// --- the run's script: a simulator whose exchanges take 0.7 ms, a driver whose calls take
-// 0.1 ms, loads whose profile reads take 50 us each, boxes that stay up 300 ms ---
-
-int g_slowExchanges;   // exchanges still to take 120 ms more
-int g_failingAnswers;  // answers still to be 0
-LRESULT TimedHost(uint8_t* view, UINT timeout, DWORD_PTR* answer) {
-    fake::AdvanceClockMicroseconds(700);
-    if (g_failingAnswers > 0) {
-        --g_failingAnswers;
-        *answer = 0;
-        return 1;
-    }
-    if (g_slowExchanges > 0) {
-        --g_slowExchanges;
-        fake::AdvanceClock(120);
-    }
-    return fake::AnswerBlocks(view, timeout, answer);
-}
-void TimedDriver(const char* function, uint32_t) {
-    if (strcmp(function, "UpdateVJD") == 0 || strcmp(function, "ResetVJD") == 0) {
-        fake::AdvanceClockMicroseconds(100);
-    }
-}
-// Only a load's reads take time: the log's own reads (LogConsole, the console's place) come while
-// no load runs, and the busy flag is set exactly around a load (or a box, which reads nothing).
-void TimedProfileRead() {
-    if (BusyFlag) fake::AdvanceClockMicroseconds(50);
-}
-void BoxUpFor300() { fake::PumpFor(300); }
-
-void SlowNextExchange() { g_slowExchanges = 1; }
-void FailNextExchange() { g_failingAnswers = kLinkSendAttempts; }
-
 std::string g_iniPath;
-std::string g_options;  // what follows the devices in the file the script writes
-void WriteIniAgain() { fake::WriteTextFile(g_iniPath, std::string(kTwoDevices) + g_options); }
 void WritePeriod20() { fake::WriteTextFile(g_iniPath, std::string(kTwoDevices) + "[Options]\nTimingReport=20\n"); }
 void WriteWithoutKey() { fake::WriteTextFile(g_iniPath, std::string(kTwoDevices) + "[Options]\n"); }
-
-
-// Starts the script's hooks; the actions at |start| plus their times.
-void SetUpScript(uint32_t start, const std::vector<std::pair<uint32_t, void (*)()>>& actions) {
-    fake::SetSimulatorWindowPresent(true);
-    fake::SetHost(TimedHost);
-    fake::SetDriverHook(TimedDriver);
-    fake::SetProfileReadHook(TimedProfileRead);
-    fake::SetMessageBoxHook(BoxUpFor300);
-    fake::SetDispatchHook(RunDueActions);
-    for (const auto& a : actions) g_actions.push_back(Action{start + a.first, a.second, false});
-}
 
 // The log's timing lines, stamp and text.
 struct StampedText {
@@ -123,9 +76,10 @@ class TimedRun : public ProgramTest {};
 //     C+33041.65; its line comes at C+53077, over the 400 ticks since. The key removed at C+55000
 //     stops the lines; the run ends at C+80000.
 TEST_F(TimedRun, EachLineHoldsTheFiguresOfItsWindow) {
-    g_options = "[Options]\nTimingReport=10\n";
-    Write(std::string(kTwoDevices) + g_options);
+    g_scriptOptions = "[Options]\nTimingReport=10\n";
+    Write(std::string(kTwoDevices) + g_scriptOptions);
     g_iniPath = base_ + ".ini";
+    g_scriptIniPath = g_iniPath;
     SetUpScript(start_, {{11990, SlowNextExchange},
                          {14500, WriteIniAgain},
                          {21990, FailNextExchange},
@@ -152,65 +106,6 @@ TEST_F(TimedRun, EachLineHoldsTheFiguresOfItsWindow) {
         EXPECT_EQ(lines[i].stamp, expected[i].stamp);
     }
     EXPECT_EQ(fake::CallsStartingWith("MessageBoxA(").size(), 1u) << "the one box of the script";
-}
-
-// --- without the key, or with a value the program does not take: the run without it ---
-//
-// The same script, the report's key written as each variant, each run in a child process of its
-// own; its whole call journal, every report the driver got and the log must equal those of the run
-// whose file has no [Options] at all, and hold no timing line.
-
-struct Variant {
-    const char* name;
-    const char* options;
-};
-const Variant kVariants[] = {
-    {"no section", ""},
-    {"empty", "[Options]\nTimingReport=\n"},
-    {"zero", "[Options]\nTimingReport=0\n"},
-    {"plus zero", "[Options]\nTimingReport= +0 \n"},
-    {"9", "[Options]\nTimingReport=9\n"},
-    {"3601", "[Options]\nTimingReport=3601\n"},
-    {"negative", "[Options]\nTimingReport=-10\n"},
-    {"a unit", "[Options]\nTimingReport=10s\n"},
-    {"a word", "[Options]\nTimingReport=ten\n"},
-    {"huge", "[Options]\nTimingReport=99999999999999999999\n"},
-};
-
-std::string RunVariant(const Variant& v, int index, forkedtest::Findings* findings) {
-    std::string below = "variant-" + std::to_string(index);
-    std::string folder = fake::TempPath(below);
-    std::string base = PlaceProgram((std::string(kTwoDevices) + v.options).c_str(), below);
-    g_iniPath = base + ".ini";
-    g_options = v.options;
-    uint32_t start = fake::Now();
-    SetUpScript(start, {{11990, SlowNextExchange}, {14500, WriteIniAgain}, {21990, FailNextExchange}});
-    fake::PostAt(start + 25000, WM_CLOSE);
-    int exitCode = RunWinMain();
-
-    std::string out = RecordRun(exitCode, folder, base);
-    std::string log = fake::ReadTextFile(base + ".log");
-    findings->Check(exitCode == 0, "exit code " + std::to_string(exitCode));
-    findings->Check(log.find(kTimingLead) == std::string::npos, "a timing line in the log");
-    findings->Check(fake::CallsStartingWith("MessageBoxA(").size() == 1, "not the one box of the script");
-    return out;
-}
-
-TEST(TimingReportKey, WithoutAValidPeriodTheRunIsTheRunWithoutTheKey) {
-    auto run = [](int i) {
-        return forkedtest::RunForked(
-            [i](forkedtest::Findings* findings) { return RunVariant(kVariants[i], i, findings); });
-    };
-    forkedtest::ForkedRun baseline = run(0);
-    for (const std::string& problem : baseline.problems) ADD_FAILURE() << "[" << kVariants[0].name << "] " << problem;
-    EXPECT_NE(baseline.text.find("Error: IPC message failure"), std::string::npos) << "the script's box never came";
-    for (int i = 1; i < (int)(sizeof kVariants / sizeof kVariants[0]); ++i) {
-        forkedtest::ForkedRun other = run(i);
-        for (const std::string& problem : other.problems) ADD_FAILURE() << "[" << kVariants[i].name << "] " << problem;
-        EXPECT_TRUE(other.text == baseline.text)
-            << "[" << kVariants[i].name << "] parts from the run without the key at "
-            << FirstDifference(other.text, baseline.text);
-    }
 }
 
 }  // namespace

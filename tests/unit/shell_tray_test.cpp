@@ -2,8 +2,7 @@
 // the start and goes at every end before the window does (and before the system is answered on
 // the session's end and the console's close); its tip and form follow the program's state, told
 // to the notification area only when that changes; a new taskbar gets it back; a save adds or
-// removes it. Without the key (or with a value that is not yes) the run is the run without the
-// section, call for call.
+// removes it. Without the key (or with a value that is not yes): shell_without_keys_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -552,85 +551,6 @@ TEST_F(Tray, ASaveRemovesAndAddsTheIconAtTheLoadThatReadsIt) {
     EXPECT_EQ(fake::CountCalls("Shell_NotifyIconA(NIM_DELETE"), 2);
     EXPECT_EQ(fake::CountCalls("RegisterWindowMessageA(TaskbarCreated)"), 1);
     EXPECT_EQ(fake::CountCalls("LoadIconMetric("), 2) << "the icons are loaded once";
-}
-
-// --- without the key ---
-//
-// Each run is a child process (the program's state is file-scope variables only a fresh process
-// resets). Explorer restarts mid-run, the icon is clicked and the window gets the icon's own
-// callback message: with no icon asked for, none of it may reach the notification area, a menu,
-// the shell or COM, and the whole journal, every report and the log must be those of the run
-// whose file has no [Options] at all.
-
-struct Variant {
-    const char* name;
-    const char* options;
-};
-const Variant kVariants[] = {
-    {"no section", ""},
-    {"no", "[Options]\nTrayIcon=No\n"},
-    {"empty", "[Options]\nTrayIcon=\n"},
-    {"true", "[Options]\nTrayIcon=True\n"},
-    {"one", "[Options]\ntrayicon=1\n"},
-    {"y", "[Options]\nTrayIcon=Y\n"},
-};
-
-void RightClickWhereTheIconWouldBe() {
-    fake::ClickTrayIcon(OwnWindow, kTrayIconId, WM_RBUTTONUP);
-    PostMessageA(OwnWindow, kTrayCallbackMessage, kTrayIconId, WM_RBUTTONUP);
-}
-
-std::string RunVariant(const Variant& v, int index, forkedtest::Findings* findings) {
-    std::string below = "variant-" + std::to_string(index);
-    std::string folder = fake::TempPath(below);
-    std::string base = PlaceProgram((std::string(kTwoDevices) + v.options).c_str(), below);
-    fake::SetSimulatorWindowPresent(true);
-    fake::SetHost(fake::AnswerBlocks);
-    uint32_t start = fake::Now();
-    fake::RunAt(start + 1000, fake::RestartTaskbar);
-    fake::RunAt(start + 1500, RightClickWhereTheIconWouldBe);
-    fake::PostAt(start + 3000, WM_CLOSE);
-    int exitCode = RunWinMain();
-
-    std::string out = "exit " + std::to_string(exitCode) + "\n";
-    char copyName[MAX_PATH];
-    FormatCopyName(copyName, sizeof copyName, (base + ".exe").c_str());
-    for (std::string call : fake::Calls()) {
-        for (size_t at; (at = call.find(folder)) != std::string::npos;) call.replace(at, folder.size(), "<folder>");
-        for (size_t at; (at = call.find(copyName)) != std::string::npos;) call.replace(at, strlen(copyName), "<mark>");
-        out += call + "\n";
-    }
-    for (const fake::UpdateRecord& r : fake::Updates()) {
-        char hex[2 * fake::kFakeReportSize + 1];
-        for (int i = 0; i < fake::kFakeReportSize; ++i) snprintf(hex + 2 * i, 3, "%02x", r.bytes[i]);
-        out += "report " + std::to_string(r.device) + " " + hex + "\n";
-    }
-    out += "log\n" + fake::ReadTextFile(base + ".log") + "\n";
-
-    for (const char* call : {"Shell_NotifyIconA", "LoadIconMetric", "DestroyIcon", "CreatePopupMenu", "TrackPopupMenu",
-                             "CreateProcessA", "CreateJobObjectA"}) {
-        findings->Check(fake::CallCount(call) == 0, std::string(call) + " was called");
-    }
-    for (const char* entry : {"RegisterWindowMessageA(TaskbarCreated", "ChangeWindowMessageFilterEx(", "ShellExecuteA(",
-                              "CoInitializeEx(", "SetForegroundWindow(", "GetModuleHandleA((null))"}) {
-        findings->Check(fake::CountCalls(entry) == 0, std::string(entry) + "... was called");
-    }
-    findings->Check(exitCode == 0, "exit code " + std::to_string(exitCode));
-    return out;
-}
-
-TEST(WithoutTheTrayKey, EveryRunIsTheRunWithoutTheSectionStepByStep) {
-    forkedtest::ForkedRun baseline =
-        forkedtest::RunForked([&](forkedtest::Findings* f) { return RunVariant(kVariants[0], 0, f); });
-    for (const std::string& problem : baseline.problems) ADD_FAILURE() << "[" << kVariants[0].name << "] " << problem;
-    EXPECT_GT(Occurrences(baseline.text, "UpdateVJD("), 50) << "the run did next to nothing";
-    EXPECT_EQ(Occurrences(baseline.text, "taskbar restarted"), 1) << "Explorer never restarted";
-    for (int i = 1; i < (int)(sizeof kVariants / sizeof kVariants[0]); ++i) {
-        forkedtest::ForkedRun run =
-            forkedtest::RunForked([&](forkedtest::Findings* f) { return RunVariant(kVariants[i], i, f); });
-        for (const std::string& problem : run.problems) ADD_FAILURE() << "[" << kVariants[i].name << "] " << problem;
-        EXPECT_TRUE(run.text == baseline.text) << "[" << kVariants[i].name << "] parts from the run without [Options]";
-    }
 }
 
 }  // namespace

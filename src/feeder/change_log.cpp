@@ -29,8 +29,6 @@ const size_t kLoggedFieldOffsets[kLogFirstHat] = {
     offsetof(DeviceReport, buttons2), offsetof(DeviceReport, buttons3),
 };
 
-// What each device was last sent; all zero at start, so every first report differs.
-DeviceReport PreviousReports[kDeviceCount + 1];
 char ChangeText[128];
 
 // A report gives at most one line per control: 8 axes, 4 button groups, 4 hats.
@@ -122,12 +120,8 @@ __attribute__((noinline)) void LogChangedReport(int device, const DeviceReport* 
 // nothing at all.
 void LogReportChanges(int device, const DeviceReport* report) {
     if (device < 1 || device > kDeviceCount) return;  // no slot to compare with
-    DeviceReport* previous = &PreviousReports[device];
+    // All zero at start, so every first report differs.
+    DeviceReport* previous = &DeviceStates[device].lastReport;
     if (memcmp(report, previous, sizeof *report) == 0) return;
     LogChangedReport(device, report, previous);
-}
-
-const DeviceReport* LastSentReport(int device) {
-    if (device < 1 || device > kDeviceCount) return nullptr;
-    return &PreviousReports[device];
 }

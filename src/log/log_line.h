@@ -167,20 +167,11 @@ inline const DeviceStatusWords* WordsForDeviceStatus(int32_t status) {
     return &kDeviceStatusWords[status >= 0 && status < kKnownDeviceStatuses ? status : kKnownDeviceStatuses];
 }
 
-// The log's line for device |device| of status |status|; 0 and an empty |out| for one the program
-// takes without a word. Otherwise returns snprintf's result.
-inline int FormatDeviceStatusText(char* out, size_t size, int device, int32_t status) {
-    const char* form = WordsForDeviceStatus(status)->logged;
-    if (form == nullptr) {
-        if (size > 0) out[0] = '\0';
-        return 0;
-    }
-    return snprintf(out, size, form, device);
-}
-
-// The tray tip's words for device |device| of status |status|, as FormatDeviceStatusText.
-inline int FormatDeviceStatusTip(char* out, size_t size, int device, int32_t status) {
-    const char* form = WordsForDeviceStatus(status)->tip;
+// What |place| (the log's line, or the tip's words) says of device |device| of status |status|;
+// 0 and an empty |out| where it says nothing. Otherwise returns snprintf's result.
+inline int FormatDeviceStatusText(char* out, size_t size, int device, int32_t status,
+                                  const char* DeviceStatusWords::*place = &DeviceStatusWords::logged) {
+    const char* form = WordsForDeviceStatus(status)->*place;
     if (form == nullptr) {
         if (size > 0) out[0] = '\0';
         return 0;

@@ -107,7 +107,7 @@ int DescribeState(char* tip, const PassOutcome* pass, int awaitingSimulator, int
     if (pass->busy != 0) {
         int device = 1;
         while (!((pass->busy >> (device - 1)) & 1u)) ++device;
-        FormatDeviceStatusTip(text, sizeof text, device, kDeviceBusy);
+        FormatDeviceStatusText(text, sizeof text, device, kDeviceBusy, &DeviceStatusWords::tip);
         FormatTip(tip, text);
         return 1;
     }

@@ -48,12 +48,14 @@ struct PassOutcome {
 PassOutcome SummarizeLastPass(void);
 
 // 1: device held; 0: not held (a line says why, and who holds it where the driver can tell, once
-// per owner); -1: the driver is not enabled. Leaves the driver's status in the device's record. The first call that finds the driver enabled says
-// when the library and the driver differ in version.
+// per owner); -1: the driver is not enabled. The first call that finds the driver enabled says
+// when the library and the driver differ in version. Leaves the driver's status of the device in
+// its record.
 int32_t AcquireDevice(int device);
-// Rebuilds the acquired mask from the configured mask and runs the cycle when any is held. A
-// device taken in this pass, or held on while a load changed what it is fed, is checked against
-// what the driver says it has: a line for each key it cannot take (capabilities.h).
+// Takes up every configured device, leaving AcquireDevice's answer in its record (a device not
+// configured is left not held), and runs the cycle when the acquired mask is not empty. A device
+// taken in this pass, or held on while a load changed what it is fed, is checked against what the
+// driver says it has: a line for each key it cannot take (capabilities.h).
 void AcquisitionPass(void);
 // RelinquishVJD for every device of the acquired mask; the records stay as they are.
 void RelinquishDevices(void);

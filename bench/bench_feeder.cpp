@@ -511,7 +511,7 @@ bool UseTickStandIns(uint32_t timingReport, int trayIcon) {
         fake::AdvanceClock(50);
         RunPollTick();
     }
-    return (fake::FindTrayIcon(kTickWindow, kTrayIconId) != nullptr) == (trayIcon != 0) && LastPass.held == 0xFFFF;
+    return (fake::FindTrayIcon(kTickWindow, kTrayIconId) != nullptr) == (trayIcon != 0) && SummarizeLastPass().held == 0xFFFF;
 }
 
 void TimeTicks(benchmark::State& state, uint32_t timingReport, int trayIcon) {

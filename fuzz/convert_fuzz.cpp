@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.floating) e.size = (e.size & 1) ? 8 : 4;
     }
     uint16_t bit = (uint16_t)(1u << (device - 1));
-    PrimedMask = primed ? bit : 0;
+    DeviceStates[device].primed = primed ? 1 : 0;
     PovSwitchMask = fourWay ? bit : 0;
 
     DeviceReport report{};

@@ -13,8 +13,6 @@
 
 namespace {
 
-enum { kStatusFree = 1, kStatusBusy = 2, kStatusMissing = 3 };
-
 // Whether two paths name the same file as Windows compares paths: letters without regard to
 // case, '/' as '\\'. Bytes outside ASCII are compared as they stand.
 bool SamePath(const char* a, const char* b) {
@@ -48,7 +46,7 @@ void AskDevice(const DriverTable* driver, int device, const char* ini, DriverDev
     report->ownerError = 0;
     report->fedByProgram = 0;
     report->capabilities = JoystickCapabilities{};
-    if (report->status == kStatusBusy && driver->GetOwnerPid != nullptr) {
+    if (report->status == kDeviceBusy && driver->GetOwnerPid != nullptr) {
         int32_t pid = driver->GetOwnerPid((uint32_t)device);
         if (pid > 0) {
             report->ownerPid = pid;
@@ -60,7 +58,7 @@ void AskDevice(const DriverTable* driver, int device, const char* ini, DriverDev
             report->fedByProgram = name != nullptr && ReadsConfiguration(path, ini);
         }
     }
-    if (report->status == kStatusMissing) return;
+    if (report->status == kDeviceMissing) return;
     ReadDeviceCapabilities(driver, device, &report->capabilities);
     CapabilityMismatch mismatches[kControlCount];
     int count = CompareDeviceCapabilities(device, &report->capabilities, mismatches);
@@ -98,7 +96,7 @@ void AskDriver(const DriverTable* driver, const char* notAsked, CheckResult* res
             report->devices.emplace_back();
             DriverDeviceReport* device = &report->devices.back();
             AskDevice(driver, d, result->path.c_str(), device);
-            if ((device->status == kStatusBusy && !device->fedByProgram) || device->status == kStatusMissing ||
+            if ((device->status == kDeviceBusy && !device->fedByProgram) || device->status == kDeviceMissing ||
                 !device->findings.empty()) {
                 wrong = 1;
             }

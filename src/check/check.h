@@ -101,7 +101,7 @@ struct Warning {
 // it takes them.
 struct DriverDeviceReport {
     int device;                 // 1..16
-    int status;                 // GetVJDStatus: 0 held by the asker, 1 free, 2 held by another, 3 missing
+    int status;                 // GetVJDStatus's answer (DeviceStatus, or another code of the driver's)
     int32_t ownerPid;           // held by another: its process, 0 when the driver cannot tell
     std::string ownerName;      // that process's program's file name; empty when it cannot be read
     uint32_t ownerError;        // why it cannot

@@ -473,7 +473,7 @@ int CheckConfiguration(const char* path, CheckResult* result) {
     snprintf(IniPath, sizeof IniPath, "%s", path);
     ConfiguredMask = 0;
     PovSwitchMask = 0;
-    PrimedMask = 0;
+    for (DeviceState& state : DeviceStates) state.primed = 0;
     for (auto& device : Readings) {
         for (Reading& r : device) r = Reading{};
     }

@@ -5,6 +5,7 @@
 #include "check/check.h"
 #include "check/live.h"
 #include "log/log.h"
+#include "log/log_line.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int RunCheckCommand(int argc, char** argv, const char* defaultIni,
             AskDriver(&driver, nullptr, &result);
         } else {
             char why[kLogTextSize];
-            FormatDriverLoadError(why, sizeof why, DriverLoadError, DriverMissingFunction);
+            FormatDriverLoadErrorText(why, sizeof why, DriverLoadError, DriverMissingFunction);
             AskDriver(nullptr, why, &result);
         }
     }

@@ -87,18 +87,18 @@ std::string FormatFirstAxis(const KeyRow* row) {
 uint32_t SampleReal(const KeyRow* row, double value) {
     MappingEntry* entry = &MappingTable[row->device][row->control];
     MappingEntry kept = *entry;
-    uint16_t primed = PrimedMask;
+    int32_t primed = DeviceStates[row->device].primed;
     if (entry->size == 4) {
         float single = (float)value;
         memcpy(entry->valueBuffer, &single, sizeof single);
     } else {
         memcpy(entry->valueBuffer, &value, sizeof value);
     }
-    PrimedMask = (uint16_t)(PrimedMask | 1u << (row->device - 1));
+    DeviceStates[row->device].primed = 1;
     DeviceReport report{};
     ConvertAxes(row->device, &report);
     ConvertHats(row->device, report.pov);
-    PrimedMask = primed;
+    DeviceStates[row->device].primed = primed;
     *entry = kept;
     if (IsAxis(row->control)) return (uint32_t)*ReportAxis(&report, row->control);
     return report.pov[row->control - kControlPov1];

@@ -107,7 +107,7 @@ void ReadKeys(void) {
     if (!ProcessRequestBlock()) return;
     Outcome->exchanges += 1;
     // Every device has had its first report: the conversions read the values, not the initial ones.
-    PrimedMask = ConfiguredMask;
+    for (int d = 1; d <= kDeviceCount; ++d) DeviceStates[d].primed = (ConfiguredMask >> (d - 1)) & 1u;
     for (LiveKey& key : Outcome->keys) {
         const MappingEntry* entry = &MappingTable[key.device][key.control];
         memcpy(key.entry.valueBuffer, entry->valueBuffer, sizeof key.entry.valueBuffer);

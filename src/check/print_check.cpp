@@ -2,7 +2,6 @@
 // and in one order, so they never tell different stories. Only 7-bit ASCII is printed: a byte
 // outside it in the file is shown escaped, so the output reads the same in any console.
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "check/check.h"
@@ -169,15 +168,8 @@ void PrintOptions(const CheckResult* result, FILE* out) {
 
 // --- the driver's section ---
 
-const char* DeviceStatusName(int status) {
-    switch (status) {
-    case 0: return "held by this process";
-    case 1: return "free";
-    case 2: return "held by another feeder";
-    case 3: return "missing";
-    default: return "status unknown";
-    }
-}
+// The checker's name of a status, in the text's status line and the JSON's "status".
+const char* DeviceStatusName(int status) { return WordsForDeviceStatus(status)->named; }
 
 // "X Y R", or "none".
 std::string AxisList(uint8_t axes) {
@@ -216,20 +208,17 @@ std::string StatusText(const DriverDeviceReport* d) {
         return std::string(kFedByProgram) + " (process " + std::to_string(d->ownerPid) + "); " +
                CapabilityText(&d->capabilities);
     }
-    if (d->status == 2 && d->ownerPid > 0) {
-        char text[kLogTextSize];
-        FormatDeviceOwnerText(text, sizeof text, d->device, d->ownerPid,
-                              d->ownerName.empty() ? nullptr : d->ownerName.c_str(), d->ownerError);
-        // The program's line, from "held by" on.
-        const char* held = strstr(text, "held by");
-        return std::string(held != nullptr ? held : text) + ": Quillmere cannot feed it while that program holds it";
+    const DeviceStatusWords* words = WordsForDeviceStatus(d->status);
+    if (d->status == kDeviceBusy && d->ownerPid > 0) {
+        // Who holds it, in the program's words for its log line.
+        char owner[kLogTextSize];
+        FormatOwnerText(owner, sizeof owner, d->ownerPid, d->ownerName.empty() ? nullptr : d->ownerName.c_str(),
+                        d->ownerError);
+        return std::string(owner) + ": " + words->advice;
     }
-    switch (d->status) {
-    case 1: return "free; " + CapabilityText(&d->capabilities);
-    case 2: return "held by another feeder: Quillmere cannot feed it while that program holds it";
-    case 3: return "missing: set it up in the driver's configuration tool";
-    default: return std::string(DeviceStatusName(d->status)) + " (" + std::to_string(d->status) + ")";
-    }
+    if (d->status == kDeviceFree) return std::string(words->named) + "; " + CapabilityText(&d->capabilities);
+    if (words->advice != nullptr) return std::string(words->named) + ": " + words->advice;
+    return std::string(words->named) + " (" + std::to_string(d->status) + ")";
 }
 
 void PrintDriver(const DriverReport* driver, FILE* out) {
@@ -259,7 +248,7 @@ void PrintDriver(const DriverReport* driver, FILE* out) {
         fprintf(out, "  device %d: ", d.device);
         PutText(out, StatusText(&d));
         fputc('\n', out);
-        if (d.status != 1 && d.status != 3 && !d.fedByProgram && d.capabilities.known != 0) fprintf(out, "    %s\n", CapabilityText(&d.capabilities).c_str());
+        if (d.status != kDeviceFree && d.status != kDeviceMissing && !d.fedByProgram && d.capabilities.known != 0) fprintf(out, "    %s\n", CapabilityText(&d.capabilities).c_str());
         for (const std::string& finding : d.findings) {
             fputs("    ", out);
             PutText(out, finding);

@@ -1,8 +1,9 @@
 // Device acquisition: on every poll tick each configured device is made sure to be held by this
 // program. Nothing the driver says is cached between passes, so a device another feeder gives up,
-// or a driver enabled later, is taken by the next pass without further ado. What is remembered
-// only keeps the driver's findings from repeating: a device's shortcomings are said when it is
-// taken and when a reload changes what it is fed, its owner when first seen, the versions once.
+// or a driver enabled later, is taken by the next pass without further ado. What the device's
+// record remembers only tells what the last pass found and keeps the driver's findings from
+// repeating: a device's shortcomings are said when it is taken and when a reload changes what it
+// is fed, its owner when first seen, the versions once.
 #include <cstdio>
 #include <cstring>
 
@@ -12,35 +13,19 @@
 #include "log/log.h"
 #include "log/log_line.h"
 
-uint16_t AcquiredMask;
+DeviceState DeviceStates[kDeviceCount + 1];
 int32_t DriverEnabledFlag = 1;
-PassOutcome LastPass;
 
 namespace {
 
-enum {
-    kStatusOwned = 0,
-    kStatusFree = 1,
-    kStatusBusy = 2,
-    kStatusMissing = 3,
-};
-
 char AcquireText[kLogTextSize];
 
-int VersionsChecked;                     // DriverMatch is asked once a run
-int32_t OwnerSaid[kDeviceCount + 1];     // the owner last logged per device; 0: none
-uint16_t HeldMask;                       // bit d-1: device d was held after the last pass
-DeviceDemand CheckedDemand[kDeviceCount + 1];  // what each held device was checked against
-uint32_t CheckedLoads;                   // MappingTableLoads at the last pass
+int VersionsChecked;     // DriverMatch is asked once a run
+uint32_t CheckedLoads;   // MappingTableLoads at the last pass
 
 // A full path of any length Windows allows for a program would not fit; its file name, the
 // part logged, nearly always does, and a path cut short is reported as a name not to be had.
 char OwnerPath[1024];
-
-void LogDeviceMessage(const char* format, int device) {
-    snprintf(AcquireText, sizeof AcquireText, format, device);
-    LogLine(AcquireText);
-}
 
 // One line for the run when the library and the driver differ in version; a library that cannot
 // tell says nothing.
@@ -58,8 +43,8 @@ void CheckDriverVersions(const DriverTable* driver) {
 void SayDeviceOwner(const DriverTable* driver, int device) {
     if (driver->GetOwnerPid == nullptr) return;
     int32_t pid = driver->GetOwnerPid((uint32_t)device);
-    if (pid <= 0 || pid == OwnerSaid[device]) return;
-    OwnerSaid[device] = pid;
+    if (pid <= 0 || pid == DeviceStates[device].ownerSaid) return;
+    DeviceStates[device].ownerSaid = pid;
     DWORD error = 0;
     const char* name = ReadProgramName(pid, OwnerPath, sizeof OwnerPath, &error);
     FormatDeviceOwnerText(AcquireText, sizeof AcquireText, device, pid, name, error);
@@ -78,21 +63,18 @@ void CheckDeviceCapabilities(int device) {
     }
 }
 
-// After |device|'s acquisition in a pass: a device taken now (first, or again after it was lost)
-// is checked against its configuration, and so is one held on whose demand a reload changed.
-void NoteHolding(int device, int held) {
-    uint16_t bit = (uint16_t)(1u << (device - 1));
-    if (!held) {
-        HeldMask = (uint16_t)(HeldMask & ~bit);
-        return;
-    }
-    int taken = !(HeldMask & bit);
-    HeldMask = (uint16_t)(HeldMask | bit);
+// After |device|'s acquisition in a pass, given whether the pass before held it: a device taken
+// now (first, or again after it was lost) is checked against its configuration, and so is one held
+// on whose demand a reload changed.
+void NoteHolding(int device, int heldBefore) {
+    DeviceState* state = &DeviceStates[device];
+    if (state->acquired != 1) return;
+    int taken = !heldBefore;
     if (!taken && CheckedLoads == MappingTableLoads) return;
     DeviceDemand demand;
     ReadDeviceDemand(device, &demand);
-    if (!taken && memcmp(&demand, &CheckedDemand[device], sizeof demand) == 0) return;
-    CheckedDemand[device] = demand;
+    if (!taken && memcmp(&demand, &state->checked, sizeof demand) == 0) return;
+    state->checked = demand;
     CheckDeviceCapabilities(device);
 }
 
@@ -102,66 +84,85 @@ void NoteHolding(int device, int held) {
 // says why), -1 when the driver is not enabled (said once per run).
 int32_t AcquireDevice(int device) {
     const DriverTable* driver = DriverInUse();
+    DeviceState* state = &DeviceStates[device];
+    state->status = kDeviceNotAsked;
     if (!driver->vJoyEnabled()) {
         if (DriverEnabledFlag) {
             // A library that did not load is why: say so first, in the user's terms.
             if (DriverLoadError != 0) {
-                FormatDriverLoadError(AcquireText, sizeof AcquireText, DriverLoadError, DriverMissingFunction);
+                FormatDriverLoadErrorText(AcquireText, sizeof AcquireText, DriverLoadError, DriverMissingFunction);
                 LogLine(AcquireText);
             }
-            LogLine("Function vJoyEnabled Failed - make sure that vJoy is installed and enabled");
+            LogLine(kDriverNotEnabledText);
             DriverEnabledFlag = 0;
         }
         return -1;
     }
     if (!VersionsChecked) CheckDriverVersions(driver);
     int32_t status = driver->GetVJDStatus((uint32_t)device);
-    if (status != kStatusBusy) OwnerSaid[device] = 0;  // a later owner is news again
+    state->status = status;
+    if (status != kDeviceBusy) state->ownerSaid = 0;  // a later owner is news again
+    if (FormatDeviceStatusText(AcquireText, sizeof AcquireText, device, status) > 0) LogLine(AcquireText);
     switch (status) {
-    case kStatusFree:
-        LogDeviceMessage("vJoy device %d is free", device);
-        [[fallthrough]];
-    case kStatusOwned:
+    case kDeviceFree:
+    case kDeviceOwned:
         if (driver->AcquireVJD((uint32_t)device)) return 1;
-        LogDeviceMessage("Failed to acquire vJoy device number %d", device);
+        FormatAcquireFailedText(AcquireText, sizeof AcquireText, device);
+        LogLine(AcquireText);
         return 0;
-    case kStatusBusy:
-        LastPass.busy = (uint16_t)(LastPass.busy | (1u << (device - 1)));
-        LogDeviceMessage("vJoy device %d is already owned by another feeder\nCannot continue", device);
+    case kDeviceBusy:
         SayDeviceOwner(driver, device);
         return 0;
-    case kStatusMissing:
-        LogDeviceMessage("vJoy device %d is not installed or disabled\nCannot continue", device);
-        return 0;
     default:
-        LogDeviceMessage("vJoy device %d general error\nCannot continue", device);
         return 0;
     }
 }
 
-// Rebuilds the acquired mask from the configured devices, dropping only those that could not be
-// acquired (a disabled driver keeps them all), then runs the cycle if any device is left. A device
-// held is checked against its configuration before its report goes out.
+// Takes up every configured device afresh, keeping in its record what the driver said; a device
+// not configured is left as not held. Then runs the cycle if any device is held, or kept while the
+// driver is not enabled. A device held is checked against its configuration before its report goes
+// out.
 void AcquisitionPass(void) {
-    AcquiredMask = ConfiguredMask;
-    LastPass = PassOutcome{};
     for (int d = 1; d <= kDeviceCount; ++d) {
-        uint16_t bit = (uint16_t)(1u << (d - 1));
-        if (!(AcquiredMask & bit)) continue;
-        int32_t held = AcquireDevice(d);
-        if (held == 0) AcquiredMask = (uint16_t)(AcquiredMask & ~bit);
-        if (held == 1) LastPass.held = (uint16_t)(LastPass.held | bit);
-        if (held < 0) LastPass.driverOff = 1;
-        NoteHolding(d, held == 1);
+        DeviceState* state = &DeviceStates[d];
+        int heldBefore = state->acquired == 1;
+        if (!((ConfiguredMask >> (d - 1)) & 1u)) {
+            state->acquired = 0;
+            state->status = kDeviceNotAsked;
+            continue;
+        }
+        state->acquired = AcquireDevice(d);
+        NoteHolding(d, heldBefore);
     }
     CheckedLoads = MappingTableLoads;
-    if (AcquiredMask != 0) RunFeedCycle();
+    if (AcquiredMask() != 0) RunFeedCycle();
 }
 
-// Gives every device of the acquired mask back to the driver. The mask is kept: shutdown runs
+uint16_t AcquiredMask(void) {
+    uint16_t mask = 0;
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        if (DeviceStates[d].acquired != 0) mask = (uint16_t)(mask | (1u << (d - 1)));
+    }
+    return mask;
+}
+
+PassOutcome SummarizeLastPass(void) {
+    PassOutcome outcome = {};
+    for (int d = 1; d <= kDeviceCount; ++d) {
+        const DeviceState* state = &DeviceStates[d];
+        uint16_t bit = (uint16_t)(1u << (d - 1));
+        if (state->acquired == 1) outcome.held = (uint16_t)(outcome.held | bit);
+        if (state->acquired == 0 && state->status == kDeviceBusy) outcome.busy = (uint16_t)(outcome.busy | bit);
+        if (state->acquired < 0) outcome.driverOff = 1;
+    }
+    return outcome;
+}
+
+// Gives every device of the acquired mask back to the driver. The records are kept: shutdown runs
 // twice on a normal close, and each run gives back the same devices.
 void RelinquishDevices(void) {
+    uint16_t acquired = AcquiredMask();
     for (int d = 1; d <= kDeviceCount; ++d) {
-        if ((AcquiredMask >> (d - 1)) & 1u) DriverInUse()->RelinquishVJD((uint32_t)d);
+        if ((acquired >> (d - 1)) & 1u) DriverInUse()->RelinquishVJD((uint32_t)d);
     }
 }

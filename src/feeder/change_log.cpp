@@ -19,8 +19,6 @@ namespace {
 static_assert((int)kLogDevices == (int)kDeviceCount && (int)kLogControls == (int)kControlCount,
               "the log's lines name every device and control of the table");
 
-// What each device was last sent; all zero at start, so every first report differs.
-DeviceReport PreviousReports[kDeviceCount + 1];
 char ChangeText[128];
 
 // A report gives at most one line per control: 8 axes, 4 button groups, 4 hats.
@@ -112,12 +110,8 @@ __attribute__((noinline)) void LogChangedReport(int device, const DeviceReport* 
 // nothing at all.
 void LogReportChanges(int device, const DeviceReport* report) {
     if (device < 1 || device > kDeviceCount) return;  // no slot to compare with
-    DeviceReport* previous = &PreviousReports[device];
+    // All zero at start, so every first report differs.
+    DeviceReport* previous = &DeviceStates[device].lastReport;
     if (memcmp(report, previous, sizeof *report) == 0) return;
     LogChangedReport(device, report, previous);
-}
-
-const DeviceReport* LastSentReport(int device) {
-    if (device < 1 || device > kDeviceCount) return nullptr;
-    return &PreviousReports[device];
 }

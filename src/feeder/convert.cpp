@@ -21,7 +21,7 @@ const int64_t kAxisTop = 32768;
 const int32_t kFullCircle = 36000;
 
 bool IsPrimed(int device) {
-    return (PrimedMask >> (device - 1)) & 1u;
+    return DeviceStates[device].primed != 0;
 }
 
 uint32_t ReadValueBuffer(const MappingEntry* entry) {
@@ -120,7 +120,7 @@ uint32_t HatCode(const MappingEntry* entry) {
 
 void ConvertAxes(int device, DeviceReport* report) {
     bool primed = IsPrimed(device);
-    const DeviceReport* last = LastSentReport(device);
+    const DeviceReport* last = &DeviceStates[device].lastReport;
     for (int control = kControlX; control <= kControlT; ++control) {
         const MappingEntry* entry = &MappingTable[device][control];
         int32_t* axis = ReportAxis(report, control);
@@ -131,8 +131,10 @@ void ConvertAxes(int device, DeviceReport* report) {
         double raw = primed ? ReadReal(entry) : entry->realInitial;
         if (!std::isnan(raw)) {
             *axis = ScaleRealAxis(entry, raw);
-        } else if (last != nullptr && last->device != 0) {
-            // No number to scale: the axis stays where the device's last report had it.
+        } else if (last->device != 0) {
+            // No number to scale: the axis stays where the device's last report had it. Asked of
+            // the report rather than of priming: a tool that primes a device to convert what it
+            // reads sends it no report.
             DeviceReport previous = *last;
             *axis = *ReportAxis(&previous, control);
         } else {

@@ -8,7 +8,6 @@
 #include "simlink/simlink.h"
 
 uint32_t LastCycleTime;
-uint16_t PrimedMask;
 uint32_t CycleSpacing = kDefaultPollPeriod / 2;
 
 namespace {
@@ -32,15 +31,15 @@ void BuildReport(int d) {
 // Builds, sends and logs device d's report. The driver's answers are not looked at: a device
 // this program does not hold is fed all the same, so its report is ready the moment it is held.
 void FeedDevice(int d) {
-    uint16_t bit = (uint16_t)(1u << (d - 1));
-    int primed = (PrimedMask & bit) != 0;
+    DeviceState* state = &DeviceStates[d];
+    int primed = state->primed;
     BuildReport(d);
     // Only the driver's own calls are timed: the change log's console write beside them costs
     // far more and is not the driver's.
     int64_t begun = BeginTimedSpan();
     if (!primed) {
         DriverInUse()->ResetVJD((uint32_t)d);
-        PrimedMask = (uint16_t)(PrimedMask | bit);
+        state->primed = 1;
     }
     DriverInUse()->UpdateVJD((uint32_t)d, &FeedReport);
     EndDriverSpan(begun);
@@ -51,8 +50,8 @@ void FeedDevice(int d) {
 // again: the values stay where the simulator left them, whatever a reload has done to the value
 // buffers meanwhile. A device with no report yet gets none until the simulator is there.
 void RefeedDevice(int d) {
-    if (!((PrimedMask >> (d - 1)) & 1u)) return;
-    FeedReport = *LastSentReport(d);  // the driver's call takes a writable record
+    if (!DeviceStates[d].primed) return;
+    FeedReport = DeviceStates[d].lastReport;  // the driver's call takes a writable record
     int64_t begun = BeginTimedSpan();
     DriverInUse()->UpdateVJD((uint32_t)d, &FeedReport);
     EndDriverSpan(begun);

@@ -8,6 +8,12 @@
 #include <cstring>
 
 #include "config/paths.h"
+#include "log/log_line.h"
+
+// The log's line reads the system's codes by these numbers.
+static_assert(kLoadErrorNotFound == ERROR_MOD_NOT_FOUND && kLoadErrorLacksFunction == ERROR_PROC_NOT_FOUND &&
+                  kLoadErrorBadFormat == ERROR_BAD_EXE_FORMAT,
+              "the load errors' codes");
 
 namespace {
 
@@ -170,37 +176,6 @@ int BindDriverLibrary(DriverTable* table) {
     DRIVER_FUNCTIONS(BIND_ENTRY)
 #undef BIND_ENTRY
     return 1;
-}
-
-// The meanings name what the user can do: 126 also comes when a library the driver's library
-// needs is missing, and 193 when the file is of the other bitness (or no library at all). A 127
-// comes from two places: GetProcAddress, when the driver's library lacks one of the six (the
-// binding names it), and LoadLibraryExA itself, when a library the driver's library needs lacks
-// a function it calls: a driver made for a newer Windows, or a runtime library of another version.
-void FormatDriverLoadError(char* out, uint32_t size, uint32_t code, const char* missingFunction) {
-    const char* meaning;
-    switch (code) {
-    case ERROR_MOD_NOT_FOUND:
-        meaning = "it is neither beside the program nor in the system folder (or a library it needs is missing)";
-        break;
-    case ERROR_BAD_EXE_FORMAT:
-        meaning = sizeof(void*) == 8 ? "the library is of the other bitness (a 64-bit program needs the x64 library)"
-                                     : "the library is of the other bitness (a 32-bit program needs the x86 library)";
-        break;
-    case ERROR_PROC_NOT_FOUND:
-        meaning = "a library it needs lacks a function it calls (a driver made for a newer Windows, or a "
-                  "runtime of another version)";
-        break;
-    default:
-        meaning = "Windows could not load the library";
-        break;
-    }
-    if (code == ERROR_PROC_NOT_FOUND && missingFunction != NULL) {
-        snprintf(out, size, DRIVER_LIBRARY_NAME " not loaded: error %u, the library lacks the function %s",
-                 (unsigned)code, missingFunction);
-        return;
-    }
-    snprintf(out, size, DRIVER_LIBRARY_NAME " not loaded: error %u, %s", (unsigned)code, meaning);
 }
 
 const DriverTable* DriverInUse(void) {

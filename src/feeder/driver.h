@@ -86,6 +86,16 @@ enum DriverNeed { kDriverRequired, kDriverOptional };
     X(GetOwnerPid, kDriverOptional, int32_t, uint32_t)               \
     X(DriverMatch, kDriverOptional, BOOL, WORD*, WORD*)
 
+// GetVJDStatus's answer: who holds a device, or that it is not there. Any other answer is an
+// error of the driver's. The words for each, in the log and elsewhere, are in log/log_line.h,
+// indexed by these same numbers.
+enum DeviceStatus : int32_t {
+    kDeviceOwned = 0,    // held by the process that asks
+    kDeviceFree = 1,
+    kDeviceBusy = 2,     // held by another process
+    kDeviceMissing = 3,  // not installed, or disabled
+};
+
 // The function types: vJoyEnabledFunction, GetVJDStatusFunction, ...
 #define DRIVER_FUNCTION_TYPE(name, need, result, ...) typedef result DRIVER_CALL name##Function(__VA_ARGS__);
 extern "C" {
@@ -135,15 +145,9 @@ int BindDriverLibrary(DriverTable* table);
 // Why the last binding of the library failed: the system's error code of the load (126 not
 // found, 193 of the other bitness, 127 a library it needs lacks a function, ...), or 127 when
 // a required function was missing (then DriverMissingFunction names it, and is null
-// otherwise); 0 while no binding failed.
+// otherwise); 0 while no binding failed. FormatDriverLoadErrorText (log/log_line.h) words it.
 extern uint32_t DriverLoadError;
 extern const char* DriverMissingFunction;
-
-// Writes into |out| (|size| bytes, NUL included) the line that says why the library did not load:
-// "vJoyInterface.dll not loaded: error |code|, " and what the code means for the user.
-// |missingFunction| names the function the library lacks, for code 127 from GetProcAddress; null
-// for a code of the load itself, whose 127 means a library the driver's library needs.
-void FormatDriverLoadError(char* out, uint32_t size, uint32_t code, const char* missingFunction);
 
 // The table the feeder calls. Until one is handed in with UseDriverTable, it is the library's,
 // bound at the first call and never again in the run. Callers ask for it at each call instead of

@@ -5,11 +5,39 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/config.h"
 #include "config/controls.h"
+#include "feeder/capabilities.h"
 #include "feeder/driver.h"
 
+// --- the devices ---
+// What the feeder keeps of one device from one pass and one cycle to the next, in one record: the
+// acquisition's findings, whether the device has had its first report, and that report. What the
+// device is fed is the configuration's (MappingTable[d], ConfiguredMask, PovSwitchMask), which
+// every load rebuilds. Indexed by device number, as the mapping table; row 0 is never used. Fixed
+// for the run: the tick path allocates nothing.
+struct DeviceState {
+    // The acquisition's (acquire.cpp), as its last pass left them.
+    int32_t acquired;      // AcquireDevice's answer: 1 held, 0 not held, -1 the driver is not
+                           // enabled; 0 too before the first pass and for a device not configured
+    int32_t status;        // the driver's status of it then (DeviceStatus); kDeviceNotAsked if none
+    int32_t ownerSaid;     // the other feeder's process last logged as its holder; 0: none
+    DeviceDemand checked;  // what its configuration asked when it was last checked against the driver
+    // The cycle's (cycle.cpp): set once it has had its reset and first report, from when on the
+    // conversions read its value buffers.
+    int32_t primed;
+    // The change log's (change_log.cpp): the report it was last sent; all zero before the first.
+    DeviceReport lastReport;
+};
+extern DeviceState DeviceStates[kDeviceCount + 1];
+
+// A record's status when the driver was not asked: no answer of its.
+enum { kDeviceNotAsked = -1 };
+
 // --- acquisition ---
-extern uint16_t AcquiredMask;      // bit d-1: device d held (or the driver not enabled)
+// Bit d-1: device d was held at the last pass, or kept while the driver is not enabled; the
+// devices the cycle feeds and shutdown gives back.
+uint16_t AcquiredMask(void);
 extern int32_t DriverEnabledFlag;  // cleared once vJoyEnabled has said no; never set again
 
 // What the last acquisition pass found, for a glance at the program's state (the tray icon's tip):
@@ -19,22 +47,23 @@ struct PassOutcome {
     uint16_t busy;
     int32_t driverOff;
 };
-extern PassOutcome LastPass;
+PassOutcome SummarizeLastPass(void);
 
 // 1: device held; 0: not held (a line says why, and who holds it where the driver can tell, once
 // per owner); -1: the driver is not enabled. The first call that finds the driver enabled says
-// when the library and the driver differ in version.
+// when the library and the driver differ in version. Leaves the driver's status of the device in
+// its record.
 int32_t AcquireDevice(int device);
-// Rebuilds the acquired mask from the configured mask and runs the cycle when any is held. A
-// device taken in this pass, or held on while a load changed what it is fed, is checked against
-// what the driver says it has: a line for each key it cannot take (capabilities.h).
+// Takes up every configured device, leaving AcquireDevice's answer in its record (a device not
+// configured is left not held), and runs the cycle when the acquired mask is not empty. A device
+// taken in this pass, or held on while a load changed what it is fed, is checked against what the
+// driver says it has: a line for each key it cannot take (capabilities.h).
 void AcquisitionPass(void);
-// RelinquishVJD for every device of the acquired mask; the mask stays as it is.
+// RelinquishVJD for every device of the acquired mask; the records stay as they are.
 void RelinquishDevices(void);
 
 // --- poll-and-feed cycle ---
 extern uint32_t LastCycleTime;
-extern uint16_t PrimedMask;  // bit d-1: device d has had its reset and first report
 // Milliseconds between the starts of two cycles, at least: half the poll period (25 for 50), so
 // a tick that comes a little early still feeds and a nested one never does. The shell sets it.
 extern uint32_t CycleSpacing;
@@ -82,8 +111,6 @@ inline uint32_t* ReportButtons(DeviceReport* report, int group) {
 
 // --- change log ---
 // Logs one line per control of |report| that differs from the device's previous report, then a
-// bare line feed; an unchanged report writes nothing. Stores the report as the new previous one.
+// bare line feed; an unchanged report writes nothing. Stores the report as the new previous one
+// (DeviceStates[device].lastReport).
 void LogReportChanges(int device, const DeviceReport* report);
-// The report device |device| (1..16) was last sent, as the change log keeps it: all zero before
-// its first. Null for a number outside 1..16.
-const DeviceReport* LastSentReport(int device);

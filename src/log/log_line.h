@@ -109,6 +109,91 @@ inline int FormatChangeText(char* out, size_t size, int device, int control, Cha
     return snprintf(out, size, "%s%d: %s%s%s", kChangeLead, device, label, kChangeEquals, kHatOffText);
 }
 
+// The acquisition's lines: what the driver's library and the driver say when the program takes its
+// devices. The library's file name is written out in them as in the rest of this file.
+
+// The library did not load: "vJoyInterface.dll not loaded: error |code|, " and what the code means
+// for the user. The codes are the system's (kLoadError*: the same numbers as its ERROR_* names);
+// |missingFunction| names the required function the library lacks, for a 127 from looking it up,
+// and is null for a code of the load itself, whose 127 means that a library the driver's library
+// needs lacks a function. The meanings name what the user can do: 126 also comes when a library
+// the driver's library needs is missing, 193 when the file is of the other bitness (or no library
+// at all).
+inline constexpr uint32_t kLoadErrorNotFound = 126;      // ERROR_MOD_NOT_FOUND
+inline constexpr uint32_t kLoadErrorLacksFunction = 127; // ERROR_PROC_NOT_FOUND
+inline constexpr uint32_t kLoadErrorBadFormat = 193;     // ERROR_BAD_EXE_FORMAT
+inline int FormatDriverLoadErrorText(char* out, size_t size, uint32_t code, const char* missingFunction) {
+    if (code == kLoadErrorLacksFunction && missingFunction != nullptr) {
+        return snprintf(out, size, "vJoyInterface.dll not loaded: error %u, the library lacks the function %s",
+                        (unsigned)code, missingFunction);
+    }
+    const char* meaning;
+    switch (code) {
+    case kLoadErrorNotFound:
+        meaning = "it is neither beside the program nor in the system folder (or a library it needs is missing)";
+        break;
+    case kLoadErrorBadFormat:
+        meaning = sizeof(void*) == 8 ? "the library is of the other bitness (a 64-bit program needs the x64 library)"
+                                     : "the library is of the other bitness (a 32-bit program needs the x86 library)";
+        break;
+    case kLoadErrorLacksFunction:
+        meaning = "a library it needs lacks a function it calls (a driver made for a newer Windows, or a "
+                  "runtime of another version)";
+        break;
+    default:
+        meaning = "Windows could not load the library";
+        break;
+    }
+    return snprintf(out, size, "vJoyInterface.dll not loaded: error %u, %s", (unsigned)code, meaning);
+}
+
+// vJoyEnabled said no (or there is no library): once a run.
+inline constexpr char kDriverNotEnabledText[] =
+    "Function vJoyEnabled Failed - make sure that vJoy is installed and enabled";
+
+// What each status of a device is called (GetVJDStatus's answer, by its number: DeviceStatus in
+// feeder/driver.h), in every place that says it: the log's line when the program goes to take the
+// device, the tray icon's tip, and the checker's name for it (its text and its JSON "status") with
+// what its text adds. A state is worded in one row; the places word it apart on purpose (the log
+// keeps the lines its readers know, the tip is short, the checker says what to do). Any other
+// answer is the driver's error: the last row.
+struct DeviceStatusWords {
+    const char* logged;  // the log's line, %d the device; null: the device is taken without a word
+    const char* tip;     // the tip's words, %d the device; null: the tip does not name the state
+    const char* named;   // the checker's
+    const char* advice;  // what the checker's text says after its name; null: nothing
+};
+enum { kKnownDeviceStatuses = 4 };
+inline constexpr DeviceStatusWords kDeviceStatusWords[kKnownDeviceStatuses + 1] = {
+    {nullptr, nullptr, "held by this process", nullptr},
+    {"vJoy device %d is free", nullptr, "free", nullptr},
+    {"vJoy device %d is already owned by another feeder\nCannot continue", "vJoy device %d is held by another program",
+     "held by another feeder", "Quillmere cannot feed it while that program holds it"},
+    {"vJoy device %d is not installed or disabled\nCannot continue", nullptr, "missing",
+     "set it up in the driver's configuration tool"},
+    {"vJoy device %d general error\nCannot continue", nullptr, "status unknown", nullptr},
+};
+inline const DeviceStatusWords* WordsForDeviceStatus(int32_t status) {
+    return &kDeviceStatusWords[status >= 0 && status < kKnownDeviceStatuses ? status : kKnownDeviceStatuses];
+}
+
+// What |place| (the log's line, or the tip's words) says of device |device| of status |status|;
+// 0 and an empty |out| where it says nothing. Otherwise returns snprintf's result.
+inline int FormatDeviceStatusText(char* out, size_t size, int device, int32_t status,
+                                  const char* DeviceStatusWords::*place = &DeviceStatusWords::logged) {
+    const char* form = WordsForDeviceStatus(status)->*place;
+    if (form == nullptr) {
+        if (size > 0) out[0] = '\0';
+        return 0;
+    }
+    return snprintf(out, size, form, device);
+}
+
+// The driver took the device's status but would not give it to the program.
+inline int FormatAcquireFailedText(char* out, size_t size, int device) {
+    return snprintf(out, size, "Failed to acquire vJoy device number %d", device);
+}
+
 // The driver's findings, messages that come only where something is wrong. Buttons and hats are
 // numbered from 1, as the driver's own tools show them; keys are written as in the INI.
 
@@ -163,17 +248,25 @@ inline int FormatMissingHatText(char* out, size_t size, int device, const char* 
                              fourWay ? "fed without POVswitch=Yes" : "POVswitch=Yes feeds them");
 }
 
-// Another feeder holds device |device|: its process id and its program's file name, or, when the
-// name cannot be had, the system's error code:
-//   "vJoy device 2 is held by process 1234 (OtherFeeder.exe)"
-//   "vJoy device 2 is held by process 1234 (its program's name cannot be read: error 5)"
+// Who holds a device another feeder holds: its process id and its program's file name, or, when
+// the name cannot be had, the system's error code. The checker says it of a device as it stands:
+//   "held by process 1234 (OtherFeeder.exe)"
+//   "held by process 1234 (its program's name cannot be read: error 5)"
+inline int FormatOwnerText(char* out, size_t size, int32_t pid, const char* programName, uint32_t error) {
+    if (programName != nullptr) return snprintf(out, size, "held by process %d (%s)", (int)pid, programName);
+    return snprintf(out, size, "held by process %d (its program's name cannot be read: error %u)", (int)pid,
+                    (unsigned)error);
+}
+
+// The log's line of it: "vJoy device 2 is held by process 1234 (OtherFeeder.exe)".
 inline int FormatDeviceOwnerText(char* out, size_t size, int device, int32_t pid, const char* programName,
                                  uint32_t error) {
-    if (programName != nullptr) {
-        return snprintf(out, size, "vJoy device %d is held by process %d (%s)", device, (int)pid, programName);
-    }
-    return snprintf(out, size, "vJoy device %d is held by process %d (its program's name cannot be read: error %u)",
-                    device, (int)pid, (unsigned)error);
+    int lead = snprintf(out, size, "vJoy device %d is ", device);
+    if (lead < 0) return lead;
+    // A lead that fills |out| leaves the rest only to be counted, as one snprintf would.
+    int fits = (size_t)lead < size;
+    int rest = FormatOwnerText(fits ? out + lead : nullptr, fits ? size - (size_t)lead : 0, pid, programName, error);
+    return rest < 0 ? rest : lead + rest;
 }
 
 // The driver library is of another version than the driver:

@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "feeder/feeder.h"
 #include "log/log.h"
+#include "log/log_line.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
@@ -87,10 +88,10 @@ void FormatTip(char* out, const char* text) {
 // The program's state in a few words into |tip|; returns 1 for the warning form. The first that
 // holds wins: an error reported in this poll tick (or in a box still up), the driver not enabled,
 // a device another program holds, waiting for the simulator, devices not fed, all fed.
-int DescribeState(char* tip, int awaitingSimulator, int errorNow) {
+int DescribeState(char* tip, const PassOutcome* pass, int awaitingSimulator, int errorNow) {
     char text[kReportTextSize + 64];
     int configured = CountBits(ConfiguredMask);
-    int held = CountBits(LastPass.held);
+    int held = CountBits(pass->held);
     if (errorNow) {
         FormatTip(tip, LastErrorText);
         return 1;
@@ -99,14 +100,14 @@ int DescribeState(char* tip, int awaitingSimulator, int errorNow) {
         FormatTip(tip, "starting");
         return 0;
     }
-    if (LastPass.driverOff) {
+    if (pass->driverOff) {
         FormatTip(tip, "the vJoy driver is not enabled");
         return 1;
     }
-    if (LastPass.busy != 0) {
+    if (pass->busy != 0) {
         int device = 1;
-        while (!((LastPass.busy >> (device - 1)) & 1u)) ++device;
-        snprintf(text, sizeof text, "vJoy device %d is held by another program", device);
+        while (!((pass->busy >> (device - 1)) & 1u)) ++device;
+        FormatDeviceStatusText(text, sizeof text, device, kDeviceBusy, &DeviceStatusWords::tip);
         FormatTip(tip, text);
         return 1;
     }
@@ -215,20 +216,21 @@ void TendTrayIcon(int awaitingSimulator, int tickEnded) {
     if (!TrayIcon) return;
     // Kept up to date while the icon is wanted, shown or not, so an icon added again (a new
     // taskbar) comes with the state of the moment.
+    PassOutcome pass = SummarizeLastPass();
     TipFacts facts;
     facts.errorShown = errorNow ? ErrorsReported : 0;
     facts.errorNow = errorNow;
     facts.started = PollTicksEnded != 0;
-    facts.driverOff = LastPass.driverOff;
+    facts.driverOff = pass.driverOff;
     facts.awaitingSimulator = awaitingSimulator;
-    facts.busy = LastPass.busy;
-    facts.held = LastPass.held;
+    facts.busy = pass.busy;
+    facts.held = pass.held;
     facts.configured = ConfiguredMask;
     if (FactsKnown && SameFacts(&facts, &FactsShown)) return;
     FactsShown = facts;
     FactsKnown = 1;
     char tip[kTrayTipSize];
-    int warning = DescribeState(tip, awaitingSimulator, errorNow);
+    int warning = DescribeState(tip, &pass, awaitingSimulator, errorNow);
     if (warning == WarningShown && strcmp(tip, TipShown) == 0) return;
     WarningShown = warning;
     memcpy(TipShown, tip, sizeof TipShown);

@@ -65,7 +65,7 @@ void PrepareDevices() {
     if (g_statusReady) return;
     g_statusReady = true;
     for (int d = 0; d <= fake::kFakeDeviceCount; ++d) {
-        g_status[d] = 1;
+        g_status[d] = kDeviceFree;
         g_acquireResult[d] = TRUE;
         g_axes[d] = 0xFF;
         g_buttons[d] = 128;
@@ -78,10 +78,10 @@ void PrepareDevices() {
 bool ValidDevice(uint32_t device) { return device >= 1 && device <= (uint32_t)fake::kFakeDeviceCount; }
 
 // A device the driver knows: a valid number whose status is not "missing".
-bool DeviceThere(uint32_t device) { return ValidDevice(device) && g_status[device] != 3; }
+bool DeviceThere(uint32_t device) { return ValidDevice(device) && g_status[device] != kDeviceMissing; }
 
 // The driver takes a report, or a reset, only from the feeder that holds the device.
-BOOL HeldByCaller(uint32_t device) { return ValidDevice(device) && g_status[device] == 0 ? TRUE : FALSE; }
+BOOL HeldByCaller(uint32_t device) { return ValidDevice(device) && g_status[device] == kDeviceOwned ? TRUE : FALSE; }
 
 // Counts the call, calls the hook.
 void Enter(DriverCall call, uint32_t device) {
@@ -98,7 +98,7 @@ BOOL DRIVER_CALL FakeEnabled(void) {
 
 int32_t DRIVER_CALL FakeStatus(uint32_t device) {
     Enter(kStatus, device);
-    int32_t status = ValidDevice(device) ? g_status[device] : 3;
+    int32_t status = ValidDevice(device) ? g_status[device] : kDeviceMissing;
     if (g_journal) fake::Record("GetVJDStatus(%u)=%d", (unsigned)device, status);
     return status;
 }
@@ -107,15 +107,15 @@ BOOL DRIVER_CALL FakeAcquire(uint32_t device) {
     Enter(kAcquire, device);
     // The driver hands a device only to the first feeder: one another holds, or one it does not
     // have, is refused whatever the scripted result.
-    BOOL result = ValidDevice(device) && (g_status[device] == 0 || g_status[device] == 1) ? g_acquireResult[device] : FALSE;
-    if (result && g_status[device] == 1) g_status[device] = 0;
+    BOOL result = ValidDevice(device) && (g_status[device] == kDeviceOwned || g_status[device] == kDeviceFree) ? g_acquireResult[device] : FALSE;
+    if (result && g_status[device] == kDeviceFree) g_status[device] = kDeviceOwned;
     if (g_journal) fake::Record("AcquireVJD(%u)=%d", (unsigned)device, result);
     return result;
 }
 
 void DRIVER_CALL FakeRelinquish(uint32_t device) {
     Enter(kRelinquish, device);
-    if (ValidDevice(device) && g_status[device] == 0) g_status[device] = 1;
+    if (ValidDevice(device) && g_status[device] == kDeviceOwned) g_status[device] = kDeviceFree;
     if (g_journal) fake::Record("RelinquishVJD(%u)", (unsigned)device);
 }
 
@@ -160,8 +160,8 @@ int32_t DRIVER_CALL FakeContPovNumber(uint32_t device) { return AnswerCount(kCon
 int32_t DRIVER_CALL FakeOwnerPid(uint32_t device) {
     Enter(kOwnerPid, device);
     int32_t result = -1;
-    if (DeviceThere(device) && g_status[device] == 0) result = (int32_t)GetCurrentProcessId();
-    if (DeviceThere(device) && g_status[device] == 2) result = g_owner[device];
+    if (DeviceThere(device) && g_status[device] == kDeviceOwned) result = (int32_t)GetCurrentProcessId();
+    if (DeviceThere(device) && g_status[device] == kDeviceBusy) result = g_owner[device];
     if (g_journal) fake::Record("GetOwnerPid(%u)=%d", (unsigned)device, result);
     return result;
 }

@@ -21,7 +21,7 @@ TEST(AcquisitionPass, EmptyConfiguredMaskCallsNothing) {
     RunPasses(3);
     EXPECT_EQ(fake::AllDriverCalls(), 0);
     EXPECT_EQ(fake::CountCalls("LoadLibraryExA"), 0);
-    EXPECT_EQ(AcquiredMask, 0);
+    EXPECT_EQ(AcquiredMask(), 0);
     EXPECT_EQ(LastCycleTime, 0u) << "the cycle never ran";
 }
 
@@ -64,7 +64,7 @@ TEST(AcquisitionPass, DriverDisabledFromStart) {
     SetEntry(4, kControlY, 0x0BC4, 2, 0, 0, 100);
     fake::SetDriverEnabled(FALSE);
     RunPasses(5);
-    EXPECT_EQ(Hex(AcquiredMask), "0xA");
+    EXPECT_EQ(Hex(AcquiredMask()), "0xA");
     EXPECT_EQ(DriverEnabledFlag, 0);
     EXPECT_EQ(fake::DriverCallCount("GetVJDStatus"), 0);
     EXPECT_EQ(fake::DriverCallCount("AcquireVJD"), 0);
@@ -101,7 +101,7 @@ TEST(AcquisitionPass, FreeDeviceIsAnnouncedOnceThenHeldQuietly) {
     UseTestLog();
     SetEntry(16, kControlX, 0x0BC2, 2, 0, 0, 100);
     RunPasses(4);
-    EXPECT_EQ(Hex(AcquiredMask), "0x8000");
+    EXPECT_EQ(Hex(AcquiredMask()), "0x8000");
     EXPECT_EQ(fake::DriverCallCount("AcquireVJD"), 4) << "the held state is not cached between passes";
     std::string log = LoggedText();
     EXPECT_EQ(log.substr(0, 24), "vJoy device 16 is free\r\n");
@@ -117,7 +117,7 @@ TEST_P(RefusedDevice, IsDroppedEachPassUntilItTurnsFree) {
     SetEntry(5, kControlX, 0x0BC4, 2, 0, 0, 100);
     fake::SetDeviceStatus(3, c.status);
     RunPasses(3);
-    EXPECT_EQ(Hex(AcquiredMask), "0x10");
+    EXPECT_EQ(Hex(AcquiredMask()), "0x10");
     std::string log = LoggedText();
     EXPECT_EQ(Occurrences(log, c.line), 3) << "once per pass:\n" << log;
     EXPECT_EQ(fake::DriverCallCount("UpdateVJD"), 4) << "both devices fed in the two cycles after the first tick";
@@ -127,7 +127,7 @@ TEST_P(RefusedDevice, IsDroppedEachPassUntilItTurnsFree) {
     fake::SetDeviceStatus(3, 1);
     size_t before = log.size();
     RunPasses(1);
-    EXPECT_EQ(Hex(AcquiredMask), "0x14");
+    EXPECT_EQ(Hex(AcquiredMask()), "0x14");
     EXPECT_EQ(LoggedText().substr(before, 23), "vJoy device 3 is free\r\n");
     RelinquishDevices();
     EXPECT_EQ(fake::CallsStartingWith("RelinquishVJD"),

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fake_power.h"
+#include "log/log_line.h"
 #include "feeder_support.h"
 
 using namespace feedertest;
@@ -250,20 +251,20 @@ const LoadErrorCase kLoadErrorCases[] = {
     {4294967295u, nullptr, "vJoyInterface.dll not loaded: error 4294967295, Windows could not load the library"},
 };
 
-TEST(FormatDriverLoadError, SaysWhatEachCodeMeans) {
+TEST(FormatDriverLoadErrorText, SaysWhatEachCodeMeans) {
     static_assert(sizeof(void*) == 8, "the 193 row names the 64-bit program's library");
     for (const LoadErrorCase& c : kLoadErrorCases) {
         SCOPED_TRACE(c.code);
         char line[256];
         memset(line, 'x', sizeof line);
-        FormatDriverLoadError(line, sizeof line, c.code, c.missingFunction);
+        FormatDriverLoadErrorText(line, sizeof line, c.code, c.missingFunction);
         EXPECT_STREQ(line, c.line);
     }
 }
 
-TEST(FormatDriverLoadError, CutsToTheBufferItIsGiven) {
+TEST(FormatDriverLoadErrorText, CutsToTheBufferItIsGiven) {
     char line[20];
-    FormatDriverLoadError(line, sizeof line, 193, nullptr);
+    FormatDriverLoadErrorText(line, sizeof line, 193, nullptr);
     EXPECT_STREQ(line, "vJoyInterface.dll n");
 }
 
@@ -301,7 +302,7 @@ TEST(DriverInUse, MissingLibraryMeansNotEnabledAndIsNotLookedForAgain) {
     }
     RelinquishDevices();
     EXPECT_EQ(fake::CountCalls("LoadLibraryExA"), 1);
-    EXPECT_EQ(Hex(AcquiredMask), "0x1") << "a driver that is not enabled keeps every configured device";
+    EXPECT_EQ(Hex(AcquiredMask()), "0x1") << "a driver that is not enabled keeps every configured device";
     std::string log = LoggedText();
     std::string expectedStart = std::string(kLoadErrorCases[0].line) + "\r\n" + kDisabledLine;
     EXPECT_EQ(log.substr(0, expectedStart.size()), expectedStart) << log;
@@ -371,7 +372,7 @@ TEST(UseDriverTable, AbsentDriverRunsThePassesWithoutAnyDriverCall) {
     RelinquishDevices();
     EXPECT_EQ(fake::AllDriverCalls(), 0);
     EXPECT_EQ(fake::CountCalls("LoadLibraryExA"), 0) << "a handed table needs no library";
-    EXPECT_EQ(Hex(AcquiredMask), "0x1");
+    EXPECT_EQ(Hex(AcquiredMask()), "0x1");
     EXPECT_EQ(LoggedText(), std::string(kDisabledLine) +
                                 "Joy 1: X = -16384\r\nJoy 1: POV1 = Off\r\nJoy 1: POV2 = Off\r\n"
                                 "Joy 1: POV3 = Off\r\nJoy 1: POV4 = Off\r\n\n"

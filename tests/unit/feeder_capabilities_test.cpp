@@ -10,6 +10,7 @@
 #include "feeder/capabilities.h"
 #include "feeder_support.h"
 #include "forked_run.h"
+#include "log/log_line.h"
 
 using namespace feedertest;
 
@@ -457,6 +458,25 @@ TEST(DeviceOwner, ThePathsFileNameOrWhyItCannotBeHad) {
     EXPECT_EQ(MessagesSince(&from), expected);
     EXPECT_EQ(fake::CallsStartingWith("OpenProcess(")[0], "OpenProcess(0x1000,4242)") << "limited information only";
     EXPECT_EQ(fake::OpenProcessHandles(), 0);
+}
+
+// The line is made of the device's lead and the owner's words, which the checker uses alone; cut
+// to any buffer it reads as the whole line cut there, and counts the whole line, as one snprintf.
+TEST(DeviceOwner, TheLineCutToAnyBufferIsTheWholeLineCut) {
+    const std::string whole = "vJoy device 12 is held by process 4242 (OtherFeeder.exe)";
+    char owner[64];
+    EXPECT_EQ(FormatOwnerText(owner, sizeof owner, 4242, "OtherFeeder.exe", 0), (int)whole.size() - 18);
+    EXPECT_EQ(std::string(owner), whole.substr(18));
+    for (size_t size : {(size_t)0, (size_t)1, (size_t)10, (size_t)18, (size_t)19, (size_t)40, whole.size(),
+                        whole.size() + 1, (size_t)200}) {
+        char line[200];
+        memset(line, 'x', sizeof line);
+        int length = FormatDeviceOwnerText(size == 0 ? nullptr : line, size, 12, 4242, "OtherFeeder.exe", 0);
+        EXPECT_EQ(length, (int)whole.size()) << "size " << size;
+        if (size > 0) {
+            EXPECT_EQ(std::string(line), whole.substr(0, size - 1)) << "size " << size;
+        }
+    }
 }
 
 TEST(DeviceOwner, ALibraryWithoutGetOwnerPidSaysWhatItSaidBefore) {

@@ -77,7 +77,7 @@ TEST(ConvertAxes, RealSourcesTable) {
         for (int other = kControlX; other <= kControlT; ++other) SetEntry(1, other, 0, 0);
         SetRealEntry(1, kControlZ, c.size, 0.0, c.first, c.second);
         SetRealValue(1, kControlZ, c.raw);
-        PrimedMask = 1;
+        PrimeDevices(1);
         DeviceReport report{};
         ConvertAxes(1, &report);
         EXPECT_EQ(report.axisZ, c.expected) << "raw " << c.raw;
@@ -90,12 +90,12 @@ TEST(ConvertAxes, RealSourcesTable) {
 TEST(ConvertAxes, RealNaNKeepsTheLastReportsAxis) {
     SetRealEntry(3, kControlX, 8, 0.5, 0.0, 1.0);
     SetRealValue(3, kControlX, kNaN);
-    PrimedMask = 0;
+    PrimeDevices(0);
     DeviceReport first{};
     ConvertAxes(3, &first);
     EXPECT_EQ(first.axisX, 16384) << "the initial value 0.5 before the first report";
 
-    PrimedMask = 1u << 2;
+    PrimeDevices(1u << 2);
     DeviceReport beforeAny{};
     ConvertAxes(3, &beforeAny);
     EXPECT_EQ(beforeAny.axisX, 16384) << "NaN with no report sent yet: the initial value's place";
@@ -142,7 +142,7 @@ TEST(ConvertHats, RealSourcesTable) {
     for (const RealHatCase& c : kRealHatCases) {
         SCOPED_TRACE(c.what);
         PovSwitchMask = 0;
-        PrimedMask = 1u << 5;
+        PrimeDevices(1u << 5);
         for (int k = 0; k < 4; ++k) SetEntry(6, kControlPov1 + k, 0, 0);
         SetRealEntry(6, kControlPov2, c.size, 0.0, 0.0, 1.0);
         SetRealValue(6, kControlPov2, c.degrees);

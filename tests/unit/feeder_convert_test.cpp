@@ -87,7 +87,7 @@ TEST(ConvertAxes, Table) {
             for (int other = kControlX; other <= kControlT; ++other) SetEntry(1, other, 0, 0);
             SetEntry(1, control, 0x0BC2, c.size, c.initial, c.first, c.second);
             SetBuffer(1, control, c.buffer);
-            PrimedMask = c.primed ? 1 : 0;
+            PrimeDevices(c.primed ? 1 : 0);
             DeviceReport report{};
             ConvertAxes(1, &report);
             for (int other = kControlX; other <= kControlT; ++other) {
@@ -101,7 +101,7 @@ TEST(ConvertAxes, Table) {
 TEST(ConvertAxes, EveryAxisStaysOnTheScaleAcrossAWideRange) {
     // Every raw value of a range of 100001 values, in steps, lands inside 1..32768.
     SetEntry(2, kControlT, 0x0100, 4, 0, 0, 100000);
-    PrimedMask = 2;
+    PrimeDevices(2);
     for (uint32_t raw = 0; raw <= 100000; raw += 7) {
         SetBuffer(2, kControlT, raw);
         int32_t v = AxisOf(2, kControlT);
@@ -119,7 +119,7 @@ TEST(ConvertAxes, EitherSideOfTheWidestExactRangeFollowsTheDefinition) {
             const int64_t lo = -1000, hi = lo + span - 1;
             SCOPED_TRACE("span " + std::to_string(span) + (reversed ? ", ends swapped" : ""));
             SetEntry(1, kControlY, 0x0100, 4, 0, (int32_t)(reversed ? hi : lo), (int32_t)(reversed ? lo : hi));
-            PrimedMask = 1;
+            PrimeDevices(1);
             std::vector<int64_t> raws = {lo - 1, lo, lo + 1, hi - 1, hi, hi + 1};
             for (int64_t raw = lo; raw <= hi; raw += 61) raws.push_back(raw);
             for (int64_t raw : raws) {
@@ -154,7 +154,7 @@ TEST(ConvertAxes, NoSourceOrEmptyRangeGivesZero) {
         SetEntry(3, kControlY, c.offset, -2, 1234, c.first, c.second);
         SetBuffer(3, kControlY, 0x2000);
         for (uint16_t primed : {0, 4}) {
-            PrimedMask = primed;
+            PrimeDevices(primed);
             EXPECT_EQ(AxisOf(3, kControlY), 0) << "primed mask " << primed;
         }
     }
@@ -181,7 +181,7 @@ TEST(ConvertHats, Table) {
     for (const PovCase& c : kPovCases) {
         SCOPED_TRACE(c.what);
         PovSwitchMask = c.fourWay ? 0x0010 : 0;
-        PrimedMask = 0x0010;
+        PrimeDevices(0x0010);
         for (int k = 0; k < 4; ++k) SetBuffer(5, kControlPov1 + k, c.buffers[k]);
         uint32_t pov[4];
         ConvertHats(5, pov);
@@ -196,7 +196,7 @@ TEST(ConvertHats, Table) {
 TEST(ConvertHats, CentredBeforeTheFirstReportInEitherMode) {
     for (uint16_t povSwitch : {0x0000, 0x0040}) {
         PovSwitchMask = povSwitch;
-        PrimedMask = 0xFFBF;  // every device but 7
+        PrimeDevices(0xFFBF);  // every device but 7
         for (int k = 0; k < 4; ++k) SetBuffer(7, kControlPov1 + k, 9000);
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(Hex(HatOf(7, k)), "0xFFFF") << "POV switch mask " << povSwitch << ", hat " << k + 1;
@@ -236,7 +236,7 @@ TEST(ConvertButtonGroups, Table) {
             for (int other = 0; other < 4; ++other) SetEntry(6, kControlBtns1 + other, 0, 0);
             SetEntry(6, kControlBtns1 + group, 0x3300, c.size, c.initial);
             SetBuffer(6, kControlBtns1 + group, c.buffer);
-            PrimedMask = c.primed ? 0x0020 : 0;
+            PrimeDevices(c.primed ? 0x0020 : 0);
             for (int other = 0; other < 4; ++other) {
                 EXPECT_EQ(Hex(ButtonsOf(6, other)), Hex(other == group ? c.expected : 0)) << "group " << other + 1;
             }

@@ -181,7 +181,7 @@ TEST_P(RefusedDeviceInACycle, IsFedAndLoggedBesideTheHeldOne) {
     fake::AdvanceClock(50);
     size_t before = LoggedText().size();
     AcquisitionPass();
-    EXPECT_EQ(Hex(AcquiredMask), "0x10");
+    EXPECT_EQ(Hex(AcquiredMask()), "0x10");
     EXPECT_EQ(DriverCalls(),
               (std::vector<std::string>{"ResetVJD(3)", "UpdateVJD(3)", "ResetVJD(5)", "UpdateVJD(5)"}));
     EXPECT_EQ(LoggedText().substr(before),

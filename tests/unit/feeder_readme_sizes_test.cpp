@@ -26,7 +26,7 @@ TEST(ReadmeSizes, EachSizeReadsWhatTheReadmeSays) {
     for (const auto& c : cases) {
         SetEntry(1, kControlX, 0x0BC2, c.size, 0, -1, 1);
         SetBuffer(1, kControlX, 0xFFFFFFFFu);
-        PrimedMask = 1;
+        PrimeDevices(1);
         DeviceReport report = {};
         ConvertAxes(1, &report);
         EXPECT_EQ(*ReportAxis(&report, kControlX), c.isSigned ? 32768 : 1)

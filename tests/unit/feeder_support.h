@@ -39,6 +39,11 @@ inline void SetEntry(int device, int control, uint16_t offset, int8_t size, int3
     ConfiguredMask = (uint16_t)(ConfiguredMask | (1u << (device - 1)));
 }
 
+// Marks the devices of |mask| (bit d-1: device d) as past their first report, and the others not.
+inline void PrimeDevices(uint16_t mask) {
+    for (int d = 1; d <= kDeviceCount; ++d) DeviceStates[d].primed = (mask >> (d - 1)) & 1u;
+}
+
 inline void SetBuffer(int device, int control, uint32_t value) {
     uint8_t* b = MappingTable[device][control].valueBuffer;
     for (int i = 0; i < 4; ++i) b[i] = (uint8_t)(value >> (8 * i));

@@ -53,14 +53,14 @@ STANDIN_EXPORT BOOL DRIVER_CALL vJoyEnabled(void) {
 
 STANDIN_EXPORT int32_t DRIVER_CALL GetVJDStatus(uint32_t device) {
     EnsureSettings();
-    int32_t status = 3;
+    int32_t status = kDeviceMissing;
     if (ValidDevice(device)) {
         status = Settings.status[device];
         uint32_t owner = 0;
-        if (status == 1) {
+        if (status == kDeviceFree) {
             int holder = DeviceHolder(device, &owner);
-            if (holder == kHeldByCaller) status = 0;
-            if (holder == kHeldByOther) status = 2;
+            if (holder == kHeldByCaller) status = kDeviceOwned;
+            if (holder == kHeldByOther) status = kDeviceBusy;
         }
     }
     JournalCall("GetVJDStatus", device, status, NULL);
@@ -71,9 +71,9 @@ STANDIN_EXPORT BOOL DRIVER_CALL AcquireVJD(uint32_t device) {
     EnsureSettings();
     BOOL result = FALSE;
     if (ValidDevice(device) && Settings.acquire[device] &&
-        (Settings.status[device] == 0 || Settings.status[device] == 1)) {
+        (Settings.status[device] == kDeviceOwned || Settings.status[device] == kDeviceFree)) {
         // A status of 0 the settings force says the caller holds it already.
-        result = TakeDevice(device) || Settings.status[device] == 0 ? TRUE : FALSE;
+        result = TakeDevice(device) || Settings.status[device] == kDeviceOwned ? TRUE : FALSE;
     }
     JournalCall("AcquireVJD", device, result, NULL);
     return result;

@@ -79,7 +79,7 @@ void ApplySettingsLine(const char* line, StandinSettings* settings) {
 void ReadSettings(StandinSettings* settings) {
     settings->enabled = 1;
     for (int d = 0; d <= kStandinDevices; ++d) {
-        settings->status[d] = 1;
+        settings->status[d] = kDeviceFree;
         settings->acquire[d] = 1;
         settings->axes[d] = 0xFF;
         settings->buttons[d] = 128;

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool DeviceThere(uint32_t device) { return ValidDevice(device) && CurrentSettings()->status[device] != 3; }
+bool DeviceThere(uint32_t device) { return ValidDevice(device) && CurrentSettings()->status[device] != kDeviceMissing; }
 
 int32_t JournalCount(const char* function, uint32_t device, int32_t result) {
     char deviceText[16], resultText[16];
@@ -60,9 +60,9 @@ STANDIN_EXPORT int32_t DRIVER_CALL GetOwnerPid(uint32_t device) {
     int holder = DeviceHolder(device, &pid);
     if (holder == kHeldByCaller) {
         owner = (int32_t)pid;
-    } else if (DeviceThere(device) && CurrentSettings()->status[device] == 2) {
+    } else if (DeviceThere(device) && CurrentSettings()->status[device] == kDeviceBusy) {
         owner = CurrentSettings()->owner[device];
-    } else if (DeviceThere(device) && CurrentSettings()->status[device] == 1 && holder == kHeldByOther) {
+    } else if (DeviceThere(device) && CurrentSettings()->status[device] == kDeviceFree && holder == kHeldByOther) {
         owner = (int32_t)pid;
     }
     return JournalCount("GetOwnerPid", device, owner);

@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "log/log.h"
 #include "log/log_internal.h"
+#include "log/log_line.h"
 
 namespace {
 
@@ -144,13 +145,13 @@ ConsoleCloseAction OnConsoleClose;
 BOOL WINAPI ConsoleControlHandler(DWORD eventType) {
     switch (eventType) {
     case CTRL_C_EVENT:
-        LogLine("Console: CTRL+C received!");
+        LogLine(kConsoleCtrlCText);
         break;
     case CTRL_BREAK_EVENT:
-        LogLine("Console: CTRL+BREAK received!");
+        LogLine(kConsoleCtrlBreakText);
         break;
     case CTRL_CLOSE_EVENT:
-        LogLine("Console: Program being closed!");
+        LogLine(kConsoleClosedText);
         if (OnConsoleClose != nullptr) {
             OnConsoleClose();
         } else {
@@ -158,11 +159,11 @@ BOOL WINAPI ConsoleControlHandler(DWORD eventType) {
         }
         break;
     case CTRL_LOGOFF_EVENT:
-        LogLine("Console: User is logging off!");
+        LogLine(kConsoleLogoffText);
         Sleep(1000);
         break;
     case CTRL_SHUTDOWN_EVENT:
-        LogLine("Console: System is shutting down!");
+        LogLine(kConsoleShutdownText);
         Sleep(1000);
         break;
     default:

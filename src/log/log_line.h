@@ -38,6 +38,49 @@ inline constexpr char kSimulatorWaitingText[] = "Waiting for the simulator";
 inline constexpr char kSimulatorFoundText[] = "Simulator found";
 inline constexpr char kSimulatorEndedText[] = "The simulator has ended: waiting for it";
 
+// The link's failures, each an error report with the system's code: opening the shared block,
+// and an exchange no attempt of which got an answer (a send that failed, or one that timed out).
+// A host that answers, but never with success, gets the last one, without a code.
+inline constexpr char kLinkNoAtomText[] = "Can't create atom for mapped filename";
+inline constexpr char kLinkNoMappingText[] = "Can't create file mapping";
+inline constexpr char kLinkNoViewText[] = "Can't get a view of the mapped file";
+inline constexpr char kLinkSendFailedText[] = "failed to send message to KAVORN";
+inline constexpr char kLinkSendTimedOutText[] = "message to KAVORN timed out";
+inline constexpr char kLinkWrongHostText[] = "IPC message failure: not correct KAVORN installation?";
+
+// The console's events, each logged before the program acts on it.
+inline constexpr char kConsoleCtrlCText[] = "Console: CTRL+C received!";
+inline constexpr char kConsoleCtrlBreakText[] = "Console: CTRL+BREAK received!";
+inline constexpr char kConsoleClosedText[] = "Console: Program being closed!";
+inline constexpr char kConsoleLogoffText[] = "Console: User is logging off!";
+inline constexpr char kConsoleShutdownText[] = "Console: System is shutting down!";
+
+// [Options] PollPeriod as written (|text|), a number outside |low|..|high|: logged at every load
+// that reads it, with the period the program keeps instead.
+inline int FormatRejectedPollPeriodText(char* out, size_t size, const char* text, int low, int high, int period) {
+    return snprintf(out, size, "PollPeriod %s is out of range %d to %d: polling every %d ms", text, low, high, period);
+}
+
+// The tray menu's failures, each logged and shown in a box: a file the shell could not open (with
+// the shell's reason in words), the checker's report that could not be written, the checker that
+// could not be started, ended for its time, or ended early.
+inline int FormatMenuOpenFailedText(char* out, size_t size, const char* path, const char* reason, int code) {
+    return snprintf(out, size, "Could not open %s: %s (error %d)", path, reason, code);
+}
+inline int FormatMenuWriteFailedText(char* out, size_t size, const char* path, unsigned long code) {
+    return snprintf(out, size, "Could not write %s: error %lu", path, code);
+}
+inline int FormatMenuRunFailedText(char* out, size_t size, const char* program, unsigned long code) {
+    return snprintf(out, size, "Could not run %s: error %lu", program, code);
+}
+inline int FormatCheckTimedOutText(char* out, size_t size, unsigned long seconds, const char* report) {
+    return snprintf(out, size, "quillmere-check did not finish within %lu seconds and was ended; %s is incomplete",
+                    seconds, report);
+}
+inline int FormatCheckFailedText(char* out, size_t size, unsigned long exitCode, const char* report) {
+    return snprintf(out, size, "quillmere-check failed (exit code %lu); %s may be incomplete", exitCode, report);
+}
+
 // Change lines: kChangeLead, the device, ": ", the control's label, kChangeEquals, the value.
 inline constexpr char kChangeLead[] = "Joy ";
 inline constexpr char kChangeEquals[] = " = ";

@@ -4,13 +4,13 @@
 // files are opened by full path with the shell's "open", and the checker is the
 // quillmere-check.exe beside the program, its command line the two quoted paths alone (a Windows
 // path holds no quote).
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "config/config.h"
 #include "config/paths.h"
 #include "log/log.h"
+#include "log/log_line.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
@@ -55,13 +55,11 @@ void FormatProgramFolder(char* out) {
 
 // A failure of something the user asked for from the menu: a line in the log and a box, which
 // leaves the timer ticks running (the feed goes on while it is up).
-void SayMenuFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void SayMenuFailure(const char* format, ...) {
+// |format| is one of the log's Format...Text functions, which |args| complete.
+template <typename... Params, typename... Args>
+void SayMenuFailure(int (*format)(char*, size_t, Params...), Args... args) {
     char text[kLogTextSize];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+    format(text, sizeof text, args...);
     LogLine(text);
     ShowWarningBox(text);
 }
@@ -86,7 +84,7 @@ void OpenWithShell(HWND window, const char* path) {
         ComState = SUCCEEDED(result) ? 1 : -1;
     }
     INT_PTR code = (INT_PTR)ShellExecuteA(window, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
-    if (code <= 32) SayMenuFailure("Could not open %s: %s (error %d)", path, DescribeOpenFailure(code), (int)code);
+    if (code <= 32) SayMenuFailure(FormatMenuOpenFailedText, path, DescribeOpenFailure(code), (int)code);
 }
 
 void OpenProgramFile(HWND window, const char* ending) {
@@ -153,7 +151,7 @@ void StartConfigurationCheck(void) {
     HANDLE output = CreateFileA(report, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
-        SayMenuFailure("Could not write %s: error %lu", report, (unsigned long)GetLastError());
+        SayMenuFailure(FormatMenuWriteFailedText, report, (unsigned long)GetLastError());
         return;
     }
     LPPROC_THREAD_ATTRIBUTE_LIST list = (LPPROC_THREAD_ATTRIBUTE_LIST)(void*)AttributeListSpace.bytes;
@@ -161,7 +159,7 @@ void StartConfigurationCheck(void) {
     if (!InitializeProcThreadAttributeList(list, 1, 0, &listSize)) {
         DWORD error = GetLastError();
         CloseHandle(output);
-        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)error);
+        SayMenuFailure(FormatMenuRunFailedText, checker, (unsigned long)error);
         return;
     }
     // |output| is read where it lies when the process is made: it outlives the list.
@@ -170,7 +168,7 @@ void StartConfigurationCheck(void) {
         DWORD error = GetLastError();
         DeleteProcThreadAttributeList(list);
         CloseHandle(output);
-        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)error);
+        SayMenuFailure(FormatMenuRunFailedText, checker, (unsigned long)error);
         return;
     }
     STARTUPINFOEXA startup = {};
@@ -189,7 +187,7 @@ void StartConfigurationCheck(void) {
     DeleteProcThreadAttributeList(list);
     CloseHandle(output);  // the checker holds its own copy; the report closes with it
     if (!started) {
-        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)error);
+        SayMenuFailure(FormatMenuRunFailedText, checker, (unsigned long)error);
         return;
     }
     CheckProcess = process.hProcess;
@@ -205,7 +203,7 @@ void StartConfigurationCheck(void) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         CheckProcess = nullptr;
-        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)error);
+        SayMenuFailure(FormatMenuRunFailedText, checker, (unsigned long)error);
         return;
     }
     CloseHandle(process.hThread);
@@ -228,7 +226,7 @@ void StartLiveValues(void) {
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(checker, command, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                         folder[0] != '\0' ? folder : nullptr, &startup, &process)) {
-        SayMenuFailure("Could not run %s: error %lu", checker, (unsigned long)GetLastError());
+        SayMenuFailure(FormatMenuRunFailedText, checker, (unsigned long)GetLastError());
         return;
     }
     CloseHandle(process.hThread);
@@ -315,11 +313,10 @@ void WatchConfigurationCheck(HWND window) {
     char report[kPathSize];
     if (!FormatProgramFile(report, kCheckReportEnding)) return;
     if (CheckEnding) {
-        SayMenuFailure("quillmere-check did not finish within %lu seconds and was ended; %s is incomplete",
-                       (unsigned long)(kCheckTimeLimit / 1000), report);
+        SayMenuFailure(FormatCheckTimedOutText, (unsigned long)(kCheckTimeLimit / 1000), report);
     } else if (waited != WAIT_OBJECT_0 || exitCode > 2) {
         // Its exit codes are 0 to 2, with a whole report each; anything else ended it early.
-        SayMenuFailure("quillmere-check failed (exit code %lu); %s may be incomplete", (unsigned long)exitCode, report);
+        SayMenuFailure(FormatCheckFailedText, (unsigned long)exitCode, report);
     } else {
         OpenWithShell(window, report);
     }

@@ -78,8 +78,8 @@ void ApplyPollPeriod(HWND window, int timerRunning, int loaded) {
     if (!loaded) return;
     if (RejectedPollPeriod[0] != '\0') {
         char text[kValueTextSize + 96];
-        snprintf(text, sizeof text, "PollPeriod %s is out of range %d to %d: polling every %d ms",
-                 RejectedPollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod, (int)kDefaultPollPeriod);
+        FormatRejectedPollPeriodText(text, sizeof text, RejectedPollPeriod, (int)kMinPollPeriod, (int)kMaxPollPeriod,
+                                     (int)kDefaultPollPeriod);
         LogLine(text);
     }
     if (PollPeriod == PollPeriodInForce) return;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "log/log.h"
+#include "log/log_line.h"
 #include "log/timing_report.h"
 #include "platform/packed_fields.h"
 #include "simlink/simlink.h"
@@ -54,20 +55,20 @@ int32_t OpenLink(void) {
     for (int remakes = 0;; ++remakes) {
         LinkAtom = GlobalAddAtomA(name);
         DWORD code = GetLastError();
-        if (LinkAtom == 0) return FailOpening(code, "Can't create atom for mapped filename");
+        if (LinkAtom == 0) return FailOpening(code, kLinkNoAtomText);
         Mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kLinkViewSize,
                                      name);
         code = GetLastError();
-        if (Mapping == nullptr) return FailOpening(code, "Can't create file mapping");
+        if (Mapping == nullptr) return FailOpening(code, kLinkNoMappingText);
         if (code != ERROR_ALREADY_EXISTS) break;
         CloseHandle(Mapping);
         Mapping = nullptr;
         GlobalDeleteAtom(LinkAtom);
         LinkAtom = 0;
-        if (remakes == kLinkOpenRounds) return FailOpening(code, "Can't create file mapping");
+        if (remakes == kLinkOpenRounds) return FailOpening(code, kLinkNoMappingText);
     }
     View = (uint8_t*)MapViewOfFile(Mapping, FILE_MAP_WRITE, 0, 0, 0);
-    if (View == nullptr) return FailOpening(GetLastError(), "Can't get a view of the mapped file");
+    if (View == nullptr) return FailOpening(GetLastError(), kLinkNoViewText);
     Used = 0;
     return 1;
 }
@@ -138,8 +139,7 @@ static int32_t SendRequestBlock(void) {
             }
             if (attempt == kLinkSendAttempts) {
                 DWORD code = GetLastError();
-                ReportError((int32_t)code, code != 0 ? "failed to send message to KAVORN"
-                                                     : "message to KAVORN timed out");
+                ReportError((int32_t)code, code != 0 ? kLinkSendFailedText : kLinkSendTimedOutText);
             }
             SendFailureFlag = -1;
         }
@@ -152,7 +152,7 @@ static int32_t SendRequestBlock(void) {
     // user is told to check the installation. Once any send has failed, a 0 is far more likely
     // the simulator struggling or closing than a wrong installation, and the message, which
     // would mislead, is never shown again this run.
-    if (SendFailureFlag == 0) ReportError(0, "IPC message failure: not correct KAVORN installation?");
+    if (SendFailureFlag == 0) ReportError(0, kLinkWrongHostText);
     return 0;
 }
 

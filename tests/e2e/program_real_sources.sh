@@ -29,7 +29,9 @@ cat >"$dir/scenario.txt" <<'SCENARIO'
 at 0    setf 0BD0 8 -90
 at 0    setf 0BE0 8 0.015
 at 0    setf 0BE8 4 0.015
-# Phase A from the first request, B from 2 s, C from 4 s.
+# Phase A from the first request, B from 2 s, C from 4 s. Y's ramp lasts 20 s: the new
+# configuration must reach the program while it still moves (the two readings of Y differ only
+# there), however slowly a loaded machine brings its first reports and its reload tick.
 at 0    setf 0BC0 8 -0.5
 at 0    setf 0BC8 4 0.75
 at 0    setf 0BD8 4 nan
@@ -37,7 +39,7 @@ at 0    setf 0BF0 8 0.1
 at 2000 setf 0BC0 8 0.25
 at 2000 setf 0BC8 4 -3.5
 at 2000 setf 0BD8 4 -0.006
-at 2000 rampf 0BF0 8 0 1 3000
+at 2000 rampf 0BF0 8 0 1 20000
 at 4000 setf 0BC0 8 inf
 at 4000 setf 0BC8 4 1e30
 at 4000 setf 0BD8 4 450.5
@@ -51,7 +53,7 @@ qm_wait "$dir" 60 "10 reports of the first configuration" 'len(reports_of(calls,
 grep -c . "$dir/exchanges.txt" >"$dir/exchanges_at_write"
 write_ini 0BF0,F8,0,1.0,0 | qm_write_file "$dir/Quillmere.ini"
 qm_wait "$dir" 60 "the new Y read past the end of the ramp" \
-    'sum(1 for t, w in record if "0BF0:8" in w) >= 5 and any(t >= 5200 for t, w in record)'
+    'sum(1 for t, w in record if "0BF0:8" in w) >= 5 and any(t >= 22200 for t, w in record)'
 qm_stop_program "$dir"
 qm_expect_eq "exit code" "$QM_EXIT" 0
 
@@ -68,7 +70,7 @@ def double_at(t):  # what 0BF0 holds at t ms of the host's clock: 0.1, then the 
     if t < 2000:
         return 0.1
     into = t - 2000
-    return 1.0 if into >= 3000 else 0.0 + (1.0 - 0.0) * into / 3000
+    return 1.0 if into >= 20000 else 0.0 + (1.0 - 0.0) * into / 20000
 
 def phase(t):
     return 0 if t < 2000 else 1 if t < 4000 else 2

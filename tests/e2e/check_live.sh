@@ -107,8 +107,12 @@ def ramp(t, start, end, duration=2000):  # the stand-in's ramp: integer steps, i
 # --live: blocks of rows a second, the last block at the end, then the suggestions.
 live = text("live.txt")
 record = read_record(os.path.join(d, "live-exchanges.txt"))
-if not record or record[0][0] != 0:
-    complain("--live: the host's record has no exchange at its start:", record[:2])
+# The host's clock starts at the first request, but the tick count may move on before the first
+# exchange is recorded: the lowest values seen are the ramps' at that exchange.
+if not record or record[0][0] >= 1000:
+    complain("--live: the host's record has no exchange near its start:", record[:2])
+start = record[0][0] if record else 0
+x_low, y_low = ramp(start, -12000, 11800), ramp(start, 10, 200)
 last = record[-1][0] if record else 0
 x_end, y_end = ramp(last, -12000, 11800), ramp(last, 10, 200)
 blocks = live.split("exchanges answered\n")[1:]
@@ -116,7 +120,7 @@ if len(blocks) < 3:
     complain("--live: %d blocks in 3 s, expected one a second and the last:\n%s" % (len(blocks), live))
 final = blocks[-1] if blocks else ""
 rows = [
-    "  1 X     0BC0   -2   %10d  %-22s %9d %9d" % (x_end, "%d (%3.0f%%)" % (x_end, (x_end + 16384) * 100 / 32767), -12000, x_end),
+    "  1 X     0BC0   -2   %10d  %-22s %9d %9d" % (x_end, "%d (%3.0f%%)" % (x_end, (x_end + 16384) * 100 / 32767), x_low, x_end),
     "  1 Btns1 0BD0   2         x1234  x00001234 on: 2 4 5 9 12",
     "  2 POV1  0BEC   1             1  East                           1         1",
 ]
@@ -124,14 +128,15 @@ for row in rows:
     if row.rstrip() + "\n" not in final:
         complain("--live's last block lacks the row\n%s\nin\n%s" % (row, final))
 y_row = re.search(r"^  1 Y     0BC8   1 +(\d+)  (-?\d+) \( *\d+%\) +(\d+) +(\d+)$", final, re.M)
-if not y_row or [int(y_row.group(i)) for i in (1, 3, 4)] != [y_end, 10, y_end]:
+if not y_row or [int(y_row.group(i)) for i in (1, 3, 4)] != [y_end, y_low, y_end]:
     complain("--live's Y row:", y_row.group(0) if y_row else None, "expected raw and highest", y_end)
 exchanges = int(re.search(r"Ended after [0-9.]+ s: (\d+) exchanges answered", live).group(1))
 if exchanges != len(record):
     complain("--live says %d exchanges, the host served %d" % (exchanges, len(record)))
 seconds = re.search(r"Ended after ([0-9.]+) s", live).group(1)
-suggested = ("[Joystick1]\nX=0BC0,-2,0,-12000,%d   ; seen -12000 to %d in %s s\n"
-             "Y=0BC8,1,0,%d,10   ; seen 10 to %d in %s s\n" % (x_end, x_end, seconds, y_end, y_end, seconds))
+suggested = ("[Joystick1]\nX=0BC0,-2,0,%d,%d   ; seen %d to %d in %s s\n"
+             "Y=0BC8,1,0,%d,%d   ; seen %d to %d in %s s\n"
+             % (x_low, x_end, x_low, x_end, seconds, y_end, y_low, y_low, y_end, seconds))
 if not live.endswith(suggested):
     complain("--live's suggestions:\n%s\nexpected at its end:\n%s" % (live[-400:], suggested))
 if last < 2000:
@@ -140,13 +145,15 @@ if last < 2000:
 # --watch: the two ramped offsets first, nothing that stood still.
 watch = text("watch.txt")
 record = read_record(os.path.join(d, "watch-exchanges.txt"))
+start = record[0][0] if record else 0
 last = record[-1][0] if record else 0
 end = watch[watch.find("Fields that changed in 0BB0-0C00"):]
 lines = end.splitlines()[2:]
 first = [l.split()[0] for l in lines[:2]]
 if first != ["0BC0", "0BC8"]:
     complain("--watch's first candidates:", lines[:3])
-want = ["X=0BC0,-2,0,-12000,%d" % ramp(last, -12000, 11800), "X=0BC8,1,0,10,%d" % ramp(last, 10, 200)]
+want = ["X=0BC0,-2,0,%d,%d" % (ramp(start, -12000, 11800), ramp(last, -12000, 11800)),
+        "X=0BC8,1,0,%d,%d" % (ramp(start, 10, 200), ramp(last, 10, 200))]
 if [l.split()[-1] for l in lines[:2]] != want:
     complain("--watch's key lines:", lines[:2], "expected", want)
 if any(l.startswith(("0BD0", "0BD1", "0BEC")) for l in lines):
